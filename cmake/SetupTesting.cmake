@@ -1,0 +1,25 @@
+# One helper registers every test executable, GUI tests included, so that they all run
+# offscreen and find the fixtures and peers the same way.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(SETUP_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
+
+# setup_add_test(name SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s])
+function(setup_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE
+    SETUP_FIXTURES_DIR="${SETUP_FIXTURES_DIR}"
+    SETUP_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    SETUP_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  setup_warnings(${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,60 @@
+// Windows drives and paths on this machine, by Wine's prefix convention: each
+// dosdevices/<letter>: entry that leads to a folder is a fixed drive; without a
+// dosdevices folder there is one drive, C:, at <prefix>/drive_c. The logic speaks
+// Windows path texts; this class turns them into native paths and back.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+struct FixedDrive {
+  char letter;                  // upper case
+  std::filesystem::path root;   // native folder the drive leads to
+};
+
+class FileSystem {
+ public:
+  // The prefix named by $WINEPREFIX, else ~/.wine.
+  static std::filesystem::path DefaultPrefix();
+
+  explicit FileSystem(std::filesystem::path prefix);
+
+  const std::filesystem::path& Prefix() const { return prefix_; }
+
+  // Fixed drives in letter order, as found when the object was made.
+  const std::vector<FixedDrive>& FixedDrives() const { return drives_; }
+
+  // The drive that holds the current folder, else C.
+  char CurrentDrive() const;
+
+  // The native path of a Windows path text: "X:\..." on drive X, "\..." on the current
+  // drive, anything else relative to the current folder. Each part is matched without
+  // regard to case against what exists, as Windows does; ".." never climbs above the
+  // drive's root. No value for an unknown drive or a network path.
+  std::optional<std::filesystem::path> ToNative(std::string_view windowsPath) const;
+
+  // The Windows path text of a native path on one of the drives (the drive with the
+  // deepest root that holds it); no value when no drive holds it.
+  std::optional<std::string> ToWindows(const std::filesystem::path& nativePath) const;
+
+  bool DirectoryExists(std::string_view windowsPath) const;
+  bool FileExists(std::string_view windowsPath) const;
+  // Creates the folder and all missing parents; false when that fails. Raises only for
+  // an empty path.
+  bool ForceDirectories(std::string_view windowsPath) const;
+  // Deletes a file (not a folder); false when nothing was deleted.
+  bool DeleteFile(std::string_view windowsPath) const;
+
+ private:
+  const FixedDrive* Find(char letter) const;
+
+  std::filesystem::path prefix_;
+  std::vector<FixedDrive> drives_;
+};
+
+}  // namespace setup
