@@ -23,3 +23,21 @@ function(setup_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()
+
+# setup_add_fuzzer(name SOURCES ... CORPUS dir [SECONDS n]): a libFuzzer target built
+# with clang (AddressSanitizer and UndefinedBehaviorSanitizer on) and run over its seed
+# corpus for a bounded time as one test. Sources are relative to the source root.
+function(setup_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES" ${ARGN})
+  if(NOT SETUP_BUILD_FUZZERS)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 30)
+  endif()
+  add_test(NAME fuzz_${name}
+    COMMAND "${PROJECT_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh" ${name} ${ARG_SECONDS}
+            "${ARG_CORPUS}" "${CMAKE_CURRENT_BINARY_DIR}" ${ARG_SOURCES}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
