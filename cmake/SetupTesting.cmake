@@ -36,7 +36,8 @@ function(setup_add_fuzzer name)
     set(ARG_SECONDS 30)
   endif()
   add_test(NAME fuzz_${name}
-    COMMAND "${PROJECT_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh" ${name} ${ARG_SECONDS}
+    COMMAND ${CMAKE_COMMAND} -E env "SETUP_GENERATED_DIR=${PROJECT_BINARY_DIR}/generated"
+            "${PROJECT_SOURCE_DIR}/tests/fuzz/run-fuzzer.sh" ${name} ${ARG_SECONDS}
             "${ARG_CORPUS}" "${CMAKE_CURRENT_BINARY_DIR}" ${ARG_SOURCES}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)

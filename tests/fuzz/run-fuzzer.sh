@@ -8,7 +8,7 @@ shift 4
 mkdir -p "$out"
 binary="$out/$name-fuzzer"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I. -I"$out/../../../generated" "$@" -o "$binary"
+  -I. -I"${SETUP_GENERATED_DIR:-.}" "$@" -o "$binary"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$corpus"/. "$work"/
