@@ -1,0 +1,60 @@
+// The design of a window as data, the counterpart of a form resource: every component
+// with its class, parent, place, texts and looks. Views are built from it and the
+// translator walks it; nothing here draws.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+enum class ControlKind {
+  Form,
+  Image,
+  Notebook,       // page container; its pages are the Page entries whose parent it is
+  Page,
+  ButtonBar,
+  Button,
+  Label,
+  RadioButton,
+  CheckBox,
+  Edit,
+  NumericEdit,    // whole numbers only, right-aligned
+  DriveList,      // the machine's fixed drives
+  DirectoryEdit,  // text field with a folder chooser button
+  ProgressBar,
+  NonVisual,      // a component without a window of its own
+};
+
+struct ComponentDesign {
+  std::string_view name;
+  std::string_view className;  // the component's class, e.g. "TLabel"
+  ControlKind kind;
+  std::string_view parent;  // the control it sits on; "" for the form itself
+  int left = 0, top = 0, width = 0, height = 0;
+  // The design text: caption or field text, in the design language. Pages carry their
+  // identifier here.
+  std::string_view text = {};
+  int tabOrder = -1;  // -1: takes no part in the tab order
+  bool visible = true;
+  bool heading = false;  // bold, larger font
+  bool wraps = false;    // breaks its text into lines within its box
+  bool red = false;      // red text
+  bool checked = false;  // radio button selected / check box ticked at creation
+};
+
+struct FormResource {
+  std::vector<ComponentDesign> components;  // the form first, then in creation order
+
+  const ComponentDesign* Find(std::string_view name) const;
+  // The pages of a notebook, in page order.
+  std::vector<const ComponentDesign*> PagesOf(std::string_view notebook) const;
+  // The controls whose parent is the named one, in design order.
+  std::vector<const ComponentDesign*> ChildrenOf(std::string_view parent) const;
+};
+
+// The class and its ancestors up to TPersistent, most derived first, for the classes
+// that a form resource of this program holds (unknown classes give just themselves).
+std::vector<std::string_view> ClassChain(std::string_view className);
+
+}  // namespace setup

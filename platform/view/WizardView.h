@@ -1,0 +1,71 @@
+// What the wizard logic needs from the window platform: the operations on its pages,
+// buttons, cursor, fields and progress bar, and its two kinds of message box. The
+// logic decides; an implementation of this interface only draws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace setup {
+
+enum class Cursor { Default = 0, HourGlass = -11 };
+
+enum class FrontButton { Next, Finish };
+
+enum class ErrorBoxKind {
+  Error,   // the program's error box: stays on top of every other window
+  Report,  // the default report of an error that no handler caught
+};
+
+class IWizardView {
+ public:
+  virtual ~IWizardView() = default;
+
+  virtual int PageIndex() const = 0;
+  virtual int PageCount() const = 0;
+  // Shows page index; nothing happens when it is the current page, negative or not
+  // below the page count (see IsPageChange). Keyboard focus inside the page container
+  // moves to the first focusable control of the new page.
+  virtual void ShowPage(int index) = 0;
+
+  virtual void SetNextEnabled(bool enabled) = 0;
+  virtual void HideCancel() = 0;
+  virtual void BringFinishToFront() = 0;
+  virtual void SetCursor(Cursor cursor) = 0;
+  // Handles every event waiting in the queue, repaints included, then returns.
+  virtual void ProcessMessages() = 0;
+
+  // Radio buttons and the check box, by control name.
+  virtual bool Checked(std::string_view control) const = 0;
+  // Text fields, by control name.
+  virtual std::string Text(std::string_view control) const = 0;
+  virtual void SetText(std::string_view control, std::string_view text) = 0;
+  // The whole number of a numeric field.
+  virtual std::int32_t AsInteger(std::string_view control) const = 0;
+
+  // The install drive list: the selected letter (upper case), and selecting a listed one.
+  virtual char Drive() const = 0;
+  virtual void SetDrive(char letter) = 0;
+
+  // The progress bar keeps both values as given and draws a position outside 0..max
+  // at the nearest end.
+  virtual void SetProgressMax(std::int64_t max) = 0;
+  virtual void SetProgressPosition(std::int64_t position) = 0;
+
+  // Closes the window, which ends the program.
+  virtual void Close() = 0;
+
+  // Modal yes/no question; true only for Yes. A carriage return starts a new line.
+  virtual bool AskQuestion(std::string_view caption, std::string_view message) = 0;
+  // Modal box with an error icon and one OK button, message shown unchanged.
+  virtual void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) = 0;
+};
+
+// Whether asking a page container on page current with count pages to show index
+// changes the page.
+inline bool IsPageChange(int current, int count, int index) {
+  return index != current && index >= 0 && index < count;
+}
+
+}  // namespace setup

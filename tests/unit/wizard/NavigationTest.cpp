@@ -1,0 +1,301 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/base/Exception.h"
+#include "support/FakeWizardView.h"
+#include "wizard/FormDesign.h"
+#include "wizard/MessageBoxes.h"
+#include "wizard/ufrmMain.h"
+
+namespace setup {
+namespace {
+
+using ::testing::ElementsAre;
+using test::FakeWizardView;
+
+enum class Outcome { Complete, FailInside, FailOutside, EndEarly, FailInsideThenOutside, ForeignError };
+
+// Steps that behave as a test tells them to, doing what the real steps do to the view
+// at the points that matter to the frame.
+class ScriptedSteps : public InstallationSteps {
+ public:
+  Outcome program = Outcome::Complete;
+  Outcome data = Outcome::Complete;
+  int programRuns = 0, dataRuns = 0;
+
+  void InstallProgram(StepContext& context) override {
+    ++programRuns;
+    context.View().SetText("step", "program");
+    Run(context, program, false);
+  }
+  bool InstallData(StepContext& context) override {
+    ++dataRuns;
+    context.View().SetText("step", "data");
+    if (data == Outcome::EndEarly) {
+      context.ShowError("no data here");
+      return false;
+    }
+    Run(context, data, true);
+    return true;
+  }
+
+ private:
+  static void Run(StepContext& context, Outcome outcome, bool makesShortcut) {
+    switch (outcome) {
+      case Outcome::FailOutside:
+        throw EIniFileException("Unable to write to C:\\KORVANEMAIN\\SETUP.INI");
+      case Outcome::ForeignError:
+        context.Guarded([] { throw std::runtime_error("out of memory"); });
+        return;
+      case Outcome::FailInside:
+      case Outcome::FailInsideThenOutside:
+        context.Guarded([] { throw Exception("HTTP/1.1 404 Not Found"); });
+        break;
+      default:
+        context.Guarded([] {});
+        break;
+    }
+    if (makesShortcut) context.View().BringFinishToFront();
+    if (outcome == Outcome::FailInsideThenOutside) throw ERegistryException("Invalid data type for 'Desktop'");
+  }
+};
+
+class NoLanguages : public LanguagePlatform {
+ public:
+  std::vector<std::string> calls;
+  void UseLanguage(const std::string& code) override { calls.push_back("Use " + code); }
+  void TranslateWindow() override { calls.push_back("Translate"); }
+  void RetranslateWindow() override { calls.push_back("Retranslate"); }
+};
+
+struct Wizard {
+  FakeWizardView view;
+  NoLanguages languages;
+  ScriptedSteps steps;
+  TfrmMain form{view, languages, steps};
+
+  Wizard() { form.FormCreate(); }
+  void GoTo(int page) {
+    while (view.page < page) form.Dispatch([this] { form.btNEXTClick(); });
+  }
+  void Next() { form.Dispatch([this] { form.btNEXTClick(); }); }
+  void Cancel(bool answer) {
+    view.answers.push_back(answer);
+    form.Dispatch([this] { form.btCANCELClick(); });
+  }
+};
+
+TEST(Navigation, CreationShowsTheFirstPageWithDriveCAndTranslates) {
+  Wizard w;
+  EXPECT_EQ(w.view.page, kSelectTaal);
+  EXPECT_THAT(w.view.log, ElementsAre("ShowPage 0", "SetDrive C"));
+  EXPECT_THAT(w.languages.calls, ElementsAre("Use nl", "Translate"));
+}
+
+struct Transition {
+  const char* name;
+  int from;
+  Outcome program, data;
+  int pageAfter;
+  FrontButton front;
+  bool cancelVisible;
+  bool errorReport;  // the default error report was shown
+};
+
+TEST(Navigation, NextFollowsTheTransitionTable) {
+  const auto N = FrontButton::Next, F = FrontButton::Finish;
+  const auto ok = Outcome::Complete;
+  const Transition table[] = {
+      {"SelectTaal", 0, ok, ok, 1, N, true, false},
+      {"Start", 1, ok, ok, 2, N, true, false},
+      {"Locatie", 2, ok, ok, 3, N, true, false},
+      {"program installed", 3, ok, ok, 5, N, true, false},
+      {"program step failure caught", 3, Outcome::FailInside, ok, 8, F, false, false},
+      {"program uncaught error", 3, Outcome::FailOutside, ok, 4, N, true, true},
+      {"program foreign error caught", 3, Outcome::ForeignError, ok, 8, F, false, false},
+      {"data step completed", 5, ok, ok, 7, F, true, false},
+      {"data step failure caught", 5, ok, Outcome::FailInside, 8, F, false, false},
+      {"data location holds no data", 5, ok, Outcome::EndEarly, 5, N, true, false},
+      {"data uncaught error", 5, ok, Outcome::FailOutside, 6, N, true, true},
+      {"data uncaught after abort path", 5, ok, Outcome::FailInsideThenOutside, 8, F, false, true},
+      {"Einde", 7, ok, ok, 8, F, true, false},
+      {"Abort", 8, ok, ok, 8, F, false, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    Wizard w;
+    if (row.from == kAbort) {
+      w.Cancel(true);
+    } else {
+      w.GoTo(row.from);
+    }
+    ASSERT_EQ(w.view.page, row.from);
+    w.steps.program = row.program;
+    w.steps.data = row.data;
+    w.view.TakeLog();
+    w.Next();
+    EXPECT_EQ(w.view.page, row.pageAfter);
+    EXPECT_EQ(w.view.front, row.front);
+    EXPECT_EQ(w.view.cancelVisible, row.cancelVisible);
+    EXPECT_TRUE(w.view.nextEnabled);
+    EXPECT_EQ(w.view.cursor, Cursor::Default);
+    const bool reported = std::any_of(w.view.log.begin(), w.view.log.end(),
+                                      [](const std::string& l) { return l.rfind("Report ", 0) == 0; });
+    EXPECT_EQ(reported, row.errorReport);
+  }
+}
+
+TEST(Navigation, CancelLeadsToAbortOnYesOnlyFromEveryPage) {
+  for (int page = 0; page <= kAbort; ++page) {
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "page " << page << (yes ? " Yes" : " No"));
+      Wizard w;
+      w.GoTo(std::min(page, static_cast<int>(kEinde)));
+      if (page == kAbort) w.Cancel(true);
+      const int before = w.view.page;
+      const auto frontBefore = w.view.front;
+      const bool cancelBefore = w.view.cancelVisible;
+      w.view.TakeLog();
+      w.Cancel(yes);
+      const std::string question =
+          "Question WAARSCHUWING|De installatie is niet voltooid.\rBent u zeker ?|" + std::string(yes ? "Yes" : "No");
+      if (yes) {
+        EXPECT_THAT(w.view.log, ElementsAre(question, "ShowPage 8", "HideCancel", "FinishToFront"));
+        EXPECT_EQ(w.view.page, kAbort);
+        EXPECT_EQ(w.view.front, FrontButton::Finish);
+        EXPECT_FALSE(w.view.cancelVisible);
+      } else {
+        EXPECT_THAT(w.view.log, ElementsAre(question));
+        EXPECT_EQ(w.view.page, before);
+        EXPECT_EQ(w.view.front, frontBefore);
+        EXPECT_EQ(w.view.cancelVisible, cancelBefore);
+      }
+    }
+  }
+}
+
+TEST(Navigation, StepFrameAndAbortPathRunInTheirOrder) {
+  Wizard w;
+  w.GoTo(kProxySettings);
+  w.steps.program = Outcome::FailInside;
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_THAT(w.view.log,
+              ElementsAre("Next off", "ShowPage 4", "Cursor hourglass", "ProcessMessages", "SetText step=program",
+                          "ShowPage 8", "FinishToFront", "HideCancel", "ErrorBox Setup|HTTP/1.1 404 Not Found",
+                          "Cursor default", "Next on", "ShowPage 9"));
+}
+
+TEST(Navigation, ErrorBoxIsShownWhileTheBusyStateIsStillOn) {
+  Wizard w;
+  w.GoTo(kData);
+  w.steps.data = Outcome::EndEarly;
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_THAT(w.view.log, ElementsAre("Next off", "ShowPage 6", "Cursor hourglass", "ProcessMessages",
+                                      "SetText step=data", "ErrorBox Setup|no data here", "Cursor default",
+                                      "Next on", "ShowPage 5"));
+  // Another try runs the data step anew and can reach the end.
+  w.steps.data = Outcome::Complete;
+  w.Next();
+  EXPECT_EQ(w.steps.dataRuns, 2);
+  EXPECT_EQ(w.view.page, kEinde);
+}
+
+TEST(Navigation, UncaughtErrorLeavesTheBusyStateThenReports) {
+  Wizard w;
+  w.GoTo(kData);
+  w.steps.data = Outcome::FailInsideThenOutside;
+  w.view.TakeLog();
+  w.Next();
+  const auto& log = w.view.log;
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+              ElementsAre("Cursor default", "Next on", "Report Setup|Invalid data type for 'Desktop'"));
+}
+
+TEST(Navigation, NextAfterAnUncaughtErrorOnlyAdvances) {
+  Wizard w;
+  w.GoTo(kProxySettings);
+  w.steps.program = Outcome::FailOutside;
+  w.Next();
+  ASSERT_EQ(w.view.page, kInstallMain);
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_THAT(w.view.log, ElementsAre("ShowPage 5"));
+  EXPECT_EQ(w.steps.programRuns, 1);
+}
+
+TEST(Navigation, CancelConfirmedDuringAStepKeepsTheAbortPage) {
+  Wizard w;
+  w.GoTo(kProxySettings);
+  w.view.onProcessMessages = [&] {
+    w.view.onProcessMessages = nullptr;
+    w.Cancel(true);
+  };
+  w.Next();
+  EXPECT_EQ(w.steps.programRuns, 1);
+  EXPECT_EQ(w.view.page, kAbort);
+  EXPECT_EQ(w.view.front, FrontButton::Finish);
+  EXPECT_TRUE(w.view.nextEnabled);
+}
+
+TEST(Navigation, LanguageChoiceRetranslatesWithoutBusyState) {
+  Wizard w;
+  w.view.checked = {{"rbFRANS", true}};
+  w.languages.calls.clear();
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_THAT(w.languages.calls, ElementsAre("Use fr", "Retranslate"));
+  EXPECT_THAT(w.view.log, ElementsAre("ShowPage 1"));
+}
+
+TEST(Navigation, NoLanguageSelectedKeepsTheLanguage) {
+  Wizard w;
+  w.view.checked.clear();
+  w.languages.calls.clear();
+  w.Next();
+  EXPECT_THAT(w.languages.calls, ElementsAre("Retranslate"));
+}
+
+TEST(Navigation, FinishClosesTheWindow) {
+  Wizard w;
+  w.form.btFINISHClick();
+  EXPECT_TRUE(w.view.closed);
+}
+
+TEST(ErrorReport, FullStopOnlyAfterCharactersThatSortAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"Unable to write to C:\\KORVANEMAIN\\SETUP.INI", "Unable to write to C:\\KORVANEMAIN\\SETUP.INI."},
+      {"Invalid data type for 'Desktop'", "Invalid data type for 'Desktop'"},
+      {"done.", "done."},
+      {"trailing blank ", "trailing blank "},
+      {"bang!", "bang!"},
+      {"(paren)", "(paren)"},
+      {"ends in digit 7", "ends in digit 7."},
+      {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nConnection refused."},
+      {"accent é", "accent é."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(ErrorReportText(in), out) << in;
+}
+
+TEST(ProgressHandlers, MoveTheBarAsTheEventsSay) {
+  Wizard w;
+  w.view.TakeLog();
+  w.form.IdHTTPWorkBegin(0, 0);     // no size announced: Max stays
+  w.form.IdHTTPWorkBegin(0, -5);    // nor for a negative one
+  w.form.IdHTTPWorkBegin(0, 1000);
+  w.form.IdHTTPWork(0, 400);
+  w.form.IdHTTPWork(0, 1000);
+  w.form.IdHTTPWorkEnd(0);
+  w.form.ZipMasterTotalProgress(0, 101);
+  w.form.ZipMasterTotalProgress(5000, 50);
+  EXPECT_THAT(w.view.log, ElementsAre("Max 1000", "Position 400", "Position 1000", "Position 0", "Max 100",
+                                      "Position 101", "Max 100", "Position 50"));
+}
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,125 @@
+#include "wizard/ufrmMain.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/base/Exception.h"
+#include "platform/base/Translate.h"
+#include "wizard/FormDesign.h"
+#include "wizard/MessageBoxes.h"
+
+namespace setup {
+
+TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps)
+    : view_(view), languages_(languages), steps_(steps) {}
+
+void TfrmMain::FormCreate() {
+  view_.ShowPage(kSelectTaal);
+  view_.SetDrive('C');
+  languages_.UseLanguage("nl");
+  languages_.TranslateWindow();
+}
+
+void TfrmMain::btNEXTClick() {
+  switch (view_.PageIndex()) {
+    case kSelectTaal:
+      if (const auto code = ChosenUiLanguage(view_)) languages_.UseLanguage(*code);
+      languages_.RetranslateWindow();
+      break;
+    case kProxySettings:
+      RunStep([this] {
+        steps_.InstallProgram(*this);
+        return true;
+      });
+      break;
+    case kData:
+      if (!RunStep([this] { return steps_.InstallData(*this); })) {
+        view_.ShowPage(kData);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  view_.ShowPage(view_.PageIndex() + 1);
+}
+
+bool TfrmMain::RunStep(const std::function<bool()>& step) {
+  view_.SetNextEnabled(false);
+  view_.ShowPage(view_.PageIndex() + 1);
+  view_.SetCursor(Cursor::HourGlass);
+  bool completed = false;
+  try {
+    view_.ProcessMessages();
+    completed = step();
+  } catch (...) {
+    LeaveBusyState();
+    throw;
+  }
+  LeaveBusyState();
+  return completed;
+}
+
+void TfrmMain::LeaveBusyState() {
+  view_.SetCursor(Cursor::Default);
+  view_.SetNextEnabled(true);
+}
+
+void TfrmMain::Guarded(const std::function<void()>& body) {
+  // Every error that carries a message ends the region; std::exception covers the
+  // run-time library's own (out of memory, file system) besides ours.
+  try {
+    body();
+  } catch (const Exception& error) {
+    AbortPath(error.Message());
+  } catch (const std::exception& error) {
+    AbortPath(error.what());
+  }
+}
+
+void TfrmMain::AbortPath(std::string_view message) {
+  view_.ShowPage(view_.PageCount() - 1);
+  view_.BringFinishToFront();
+  view_.HideCancel();
+  setup::ShowError(view_, message);
+}
+
+void TfrmMain::ShowError(std::string_view message) { setup::ShowError(view_, message); }
+
+void TfrmMain::btCANCELClick() {
+  const std::string question =
+      _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
+  if (!ShowQuestion(view_, question)) return;
+  view_.ShowPage(view_.PageCount() - 1);
+  view_.HideCancel();
+  view_.BringFinishToFront();
+}
+
+void TfrmMain::btFINISHClick() { view_.Close(); }
+
+void TfrmMain::IdHTTPWorkBegin(int, std::int64_t workCountMax) {
+  if (workCountMax > 0) view_.SetProgressMax(workCountMax);
+}
+
+void TfrmMain::IdHTTPWork(int, std::int64_t workCount) { view_.SetProgressPosition(workCount); }
+
+void TfrmMain::IdHTTPWorkEnd(int) { view_.SetProgressPosition(0); }
+
+void TfrmMain::ZipMasterTotalProgress(std::int64_t, int perCent) {
+  // Percent against a range of 100, whatever range the last download left behind, so
+  // that the bar shows how far an extraction has come.
+  view_.SetProgressMax(100);
+  view_.SetProgressPosition(perCent);
+}
+
+void TfrmMain::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const Exception& error) {
+    ShowErrorReport(view_, error.Message());
+  } catch (const std::exception& error) {
+    ShowErrorReport(view_, error.what());
+  }
+}
+
+}  // namespace setup

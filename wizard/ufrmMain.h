@@ -1,0 +1,55 @@
+// The wizard window's logic: its creation handler, the three buttons with the frame in
+// which the installation steps run, and the progress handlers of the transfers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/view/WizardView.h"
+#include "wizard/LanguageChoice.h"
+#include "wizard/Steps.h"
+
+namespace setup {
+
+class TfrmMain final : private StepContext {
+ public:
+  TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps);
+
+  // Runs once, when the window has been built and before it is shown.
+  void FormCreate();
+
+  void btNEXTClick();
+  void btCANCELClick();
+  void btFINISHClick();
+  void rbSERVERClick() {}
+
+  // Work events of the HTTP client (read direction only).
+  void IdHTTPWorkBegin(int workMode, std::int64_t workCountMax);
+  void IdHTTPWork(int workMode, std::int64_t workCount);
+  void IdHTTPWorkEnd(int workMode);
+  // Total progress of the zip component.
+  void ZipMasterTotalProgress(std::int64_t totalSize, int perCent);
+
+  // Runs an event handler as the event loop does: an error that escapes the handler is
+  // shown in the default error report and the program carries on.
+  void Dispatch(const std::function<void()>& handler);
+
+ private:
+  // The frame around a step: busy state on, progress page shown, events let through
+  // once, the step, busy state off on every way out. Returns what the step returned.
+  bool RunStep(const std::function<bool()>& step);
+  void LeaveBusyState();
+  void AbortPath(std::string_view message);
+
+  // StepContext
+  IWizardView& View() override { return view_; }
+  void Guarded(const std::function<void()>& body) override;
+  void ShowError(std::string_view message) override;
+
+  IWizardView& view_;
+  LanguagePlatform& languages_;
+  InstallationSteps& steps_;
+};
+
+}  // namespace setup
