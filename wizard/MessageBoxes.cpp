@@ -14,7 +14,8 @@ void ShowError(IWizardView& view, std::string_view message) {
 
 std::string ErrorReportText(std::string_view message) {
   std::string text(message);
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+    text += '.';
   return text;
 }
 

@@ -84,7 +84,9 @@ void TfrmMain::AbortPath(std::string_view message) {
   setup::ShowError(view_, message);
 }
 
-void TfrmMain::ShowError(std::string_view message) { setup::ShowError(view_, message); }
+void TfrmMain::ShowError(std::string_view message) {
+  setup::ShowError(view_, message);
+}
 
 void TfrmMain::btCANCELClick() {
   const std::string question =
@@ -95,15 +97,21 @@ void TfrmMain::btCANCELClick() {
   view_.BringFinishToFront();
 }
 
-void TfrmMain::btFINISHClick() { view_.Close(); }
+void TfrmMain::btFINISHClick() {
+  view_.Close();
+}
 
 void TfrmMain::IdHTTPWorkBegin(int, std::int64_t workCountMax) {
   if (workCountMax > 0) view_.SetProgressMax(workCountMax);
 }
 
-void TfrmMain::IdHTTPWork(int, std::int64_t workCount) { view_.SetProgressPosition(workCount); }
+void TfrmMain::IdHTTPWork(int, std::int64_t workCount) {
+  view_.SetProgressPosition(workCount);
+}
 
-void TfrmMain::IdHTTPWorkEnd(int) { view_.SetProgressPosition(0); }
+void TfrmMain::IdHTTPWorkEnd(int) {
+  view_.SetProgressPosition(0);
+}
 
 void TfrmMain::ZipMasterTotalProgress(std::int64_t, int perCent) {
   // Percent against a range of 100, whatever range the last download left behind, so

@@ -14,14 +14,18 @@ namespace fs = std::filesystem;
 namespace setup {
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Splits "a\b/c" into its non-empty parts.
 std::vector<std::string> SplitParts(std::string_view text) {

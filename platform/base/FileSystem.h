@@ -13,8 +13,8 @@
 namespace setup {
 
 struct FixedDrive {
-  char letter;                  // upper case
-  std::filesystem::path root;   // native folder the drive leads to
+  char letter;                 // upper case
+  std::filesystem::path root;  // native folder the drive leads to
 };
 
 class FileSystem {

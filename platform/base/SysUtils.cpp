@@ -27,10 +27,12 @@ std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& ar
     if (kind == '%') {
       out += '%';
       ++i;
-    } else if (kind == 'd' && next < args.size() && std::holds_alternative<std::int64_t>(args[next])) {
+    } else if (kind == 'd' && next < args.size() &&
+               std::holds_alternative<std::int64_t>(args[next])) {
       out += std::to_string(std::get<std::int64_t>(args[next++]));
       ++i;
-    } else if (kind == 's' && next < args.size() && std::holds_alternative<std::string>(args[next])) {
+    } else if (kind == 's' && next < args.size() &&
+               std::holds_alternative<std::string>(args[next])) {
       out += std::get<std::string>(args[next++]);
       ++i;
     } else {

@@ -22,11 +22,21 @@ using FormatArg = std::variant<std::int64_t, std::string>;
 // argument of its kind is copied as it stands.
 std::string FormatArgs(std::string_view format, const std::vector<FormatArg>& args);
 
-inline FormatArg ToFormatArg(std::int64_t value) { return value; }
-inline FormatArg ToFormatArg(int value) { return std::int64_t{value}; }
-inline FormatArg ToFormatArg(std::string_view text) { return std::string(text); }
-inline FormatArg ToFormatArg(const std::string& text) { return text; }
-inline FormatArg ToFormatArg(const char* text) { return std::string(text); }
+inline FormatArg ToFormatArg(std::int64_t value) {
+  return value;
+}
+inline FormatArg ToFormatArg(int value) {
+  return std::int64_t{value};
+}
+inline FormatArg ToFormatArg(std::string_view text) {
+  return std::string(text);
+}
+inline FormatArg ToFormatArg(const std::string& text) {
+  return text;
+}
+inline FormatArg ToFormatArg(const char* text) {
+  return std::string(text);
+}
 
 template <typename... Args>
 std::string Format(std::string_view format, const Args&... args) {

@@ -14,7 +14,9 @@ TranslationFunction& Lookup() {
 
 }  // namespace
 
-void SetTranslationFunction(TranslationFunction lookup) { Lookup() = std::move(lookup); }
+void SetTranslationFunction(TranslationFunction lookup) {
+  Lookup() = std::move(lookup);
+}
 
 std::string _(std::string_view text) {
   const auto& lookup = Lookup();

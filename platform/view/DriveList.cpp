@@ -4,7 +4,9 @@
 
 namespace setup {
 namespace {
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 }  // namespace
 
 DriveList::DriveList(std::vector<char> letters, char currentDrive) : letters_(std::move(letters)) {
@@ -12,7 +14,9 @@ DriveList::DriveList(std::vector<char> letters, char currentDrive) : letters_(st
   SetDrive(currentDrive);
 }
 
-char DriveList::Drive() const { return selected_ < 0 ? '\0' : letters_[static_cast<std::size_t>(selected_)]; }
+char DriveList::Drive() const {
+  return selected_ < 0 ? '\0' : letters_[static_cast<std::size_t>(selected_)];
+}
 
 void DriveList::SetDrive(char letter) {
   for (std::size_t i = 0; i < letters_.size(); ++i)

@@ -20,7 +20,8 @@ std::vector<const ComponentDesign*> FormResource::PagesOf(std::string_view noteb
 std::vector<const ComponentDesign*> FormResource::ChildrenOf(std::string_view parent) const {
   std::vector<const ComponentDesign*> children;
   for (const auto& c : components)
-    if (c.parent == parent && !c.name.empty() && c.kind != ControlKind::Form) children.push_back(&c);
+    if (c.parent == parent && !c.name.empty() && c.kind != ControlKind::Form)
+      children.push_back(&c);
   return children;
 }
 

@@ -11,7 +11,7 @@ namespace setup {
 enum class ControlKind {
   Form,
   Image,
-  Notebook,       // page container; its pages are the Page entries whose parent it is
+  Notebook,  // page container; its pages are the Page entries whose parent it is
   Page,
   ButtonBar,
   Button,
@@ -23,7 +23,7 @@ enum class ControlKind {
   DriveList,      // the machine's fixed drives
   DirectoryEdit,  // text field with a folder chooser button
   ProgressBar,
-  NonVisual,      // a component without a window of its own
+  NonVisual,  // a component without a window of its own
 };
 
 struct ComponentDesign {

@@ -59,7 +59,8 @@ class IWizardView {
   // Modal yes/no question; true only for Yes. A carriage return starts a new line.
   virtual bool AskQuestion(std::string_view caption, std::string_view message) = 0;
   // Modal box with an error icon and one OK button, message shown unchanged.
-  virtual void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) = 0;
+  virtual void ShowErrorBox(std::string_view caption, std::string_view message,
+                            ErrorBoxKind kind) = 0;
 };
 
 // Whether asking a page container on page current with count pages to show index

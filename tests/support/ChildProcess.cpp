@@ -45,7 +45,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   auto args = Argv(argv);
   const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
@@ -64,7 +65,9 @@ ChildProcess::~ChildProcess() {
   waitpid(pid_, nullptr, 0);
 }
 
-bool ChildProcess::Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool ChildProcess::Running() {
+  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
 
 bool ChildProcess::WaitForPort(int port, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -110,7 +113,8 @@ bool HaveProgram(const std::string& name) {
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t end = list.find(':', start);
-    const std::string dir = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string dir =
+        list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!dir.empty() && access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
     if (end == std::string::npos) break;
     start = end + 1;

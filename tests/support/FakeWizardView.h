@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <utility>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/view/WholeNumber.h"
@@ -77,7 +77,9 @@ class FakeWizardView : public IWizardView {
     log.push_back("SetText " + std::string(control) + "=" + std::string(text));
     texts[std::string(control)] = std::string(text);
   }
-  std::int32_t AsInteger(std::string_view control) const override { return ParseWholeNumber(Text(control)); }
+  std::int32_t AsInteger(std::string_view control) const override {
+    return ParseWholeNumber(Text(control));
+  }
   char Drive() const override { return drive; }
   void SetDrive(char letter) override {
     log.push_back(std::string("SetDrive ") + letter);
@@ -99,12 +101,14 @@ class FakeWizardView : public IWizardView {
   bool AskQuestion(std::string_view caption, std::string_view message) override {
     const bool yes = !answers.empty() && answers.front();
     if (!answers.empty()) answers.pop_front();
-    log.push_back("Question " + std::string(caption) + "|" + std::string(message) + "|" + (yes ? "Yes" : "No"));
+    log.push_back("Question " + std::string(caption) + "|" + std::string(message) + "|" +
+                  (yes ? "Yes" : "No"));
     return yes;
   }
-  void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) override {
-    log.push_back(std::string(kind == ErrorBoxKind::Error ? "ErrorBox " : "Report ") + std::string(caption) +
-                  "|" + std::string(message));
+  void ShowErrorBox(std::string_view caption, std::string_view message,
+                    ErrorBoxKind kind) override {
+    log.push_back(std::string(kind == ErrorBoxKind::Error ? "ErrorBox " : "Report ") +
+                  std::string(caption) + "|" + std::string(message));
   }
 };
 

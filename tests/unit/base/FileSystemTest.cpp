@@ -61,7 +61,7 @@ TEST_F(FileSystemTest, WindowsPathsBecomeNativePaths) {
       {"C:\\KORVANEMAIN\\main.zip", c / "KorvaneMain" / "main.zip"},  // case-insensitive match
       {"c:\\new\\x", c / "new" / "x"},
       {"C:\\a\\..\\..\\..\\b", c / "b"},  // never above the root
-      {"\\DATA", d / "DATA"},            // the current drive
+      {"\\DATA", d / "DATA"},             // the current drive
       {"\\", d},
       {"rel\\x", d / "rel" / "x"},
       {"Z:\\x", std::nullopt},

@@ -23,9 +23,11 @@ TEST(SysUtils, ExtractFilePath) {
 }
 
 TEST(SysUtils, FormatFillsNumbersAndTexts) {
-  EXPECT_EQ(Format("%d: %s", 206, "HTTP/1.1 206 Partial Content"), "206: HTTP/1.1 206 Partial Content");
+  EXPECT_EQ(Format("%d: %s", 206, "HTTP/1.1 206 Partial Content"),
+            "206: HTTP/1.1 206 Partial Content");
   EXPECT_EQ(Format("%d: %s", -2147483647 - 1, "x"), "-2147483648: x");
-  EXPECT_EQ(Format("Cannot create file %s", "C:\\a b\\%d.txt"), "Cannot create file C:\\a b\\%d.txt");
+  EXPECT_EQ(Format("Cannot create file %s", "C:\\a b\\%d.txt"),
+            "Cannot create file C:\\a b\\%d.txt");
   EXPECT_EQ(Format("100%% %s", "done"), "100% done");
   EXPECT_EQ(Format("%s and %s", "one"), "one and %s");
   EXPECT_EQ(Format("trailing %"), "trailing %");

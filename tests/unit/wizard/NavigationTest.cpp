@@ -12,10 +12,17 @@
 namespace setup {
 namespace {
 
-using ::testing::ElementsAre;
 using test::FakeWizardView;
+using ::testing::ElementsAre;
 
-enum class Outcome { Complete, FailInside, FailOutside, EndEarly, FailInsideThenOutside, ForeignError };
+enum class Outcome {
+  Complete,
+  FailInside,
+  FailOutside,
+  EndEarly,
+  FailInsideThenOutside,
+  ForeignError
+};
 
 // Steps that behave as a test tells them to, doing what the real steps do to the view
 // at the points that matter to the frame.
@@ -58,7 +65,8 @@ class ScriptedSteps : public InstallationSteps {
         break;
     }
     if (makesShortcut) context.View().BringFinishToFront();
-    if (outcome == Outcome::FailInsideThenOutside) throw ERegistryException("Invalid data type for 'Desktop'");
+    if (outcome == Outcome::FailInsideThenOutside)
+      throw ERegistryException("Invalid data type for 'Desktop'");
   }
 };
 
@@ -80,7 +88,9 @@ struct Wizard {
   void GoTo(int page) {
     while (view.page < page) form.Dispatch([this] { form.btNEXTClick(); });
   }
-  void Next() { form.Dispatch([this] { form.btNEXTClick(); }); }
+  void Next() {
+    form.Dispatch([this] { form.btNEXTClick(); });
+  }
   void Cancel(bool answer) {
     view.answers.push_back(answer);
     form.Dispatch([this] { form.btCANCELClick(); });
@@ -141,8 +151,9 @@ TEST(Navigation, NextFollowsTheTransitionTable) {
     EXPECT_EQ(w.view.cancelVisible, row.cancelVisible);
     EXPECT_TRUE(w.view.nextEnabled);
     EXPECT_EQ(w.view.cursor, Cursor::Default);
-    const bool reported = std::any_of(w.view.log.begin(), w.view.log.end(),
-                                      [](const std::string& l) { return l.rfind("Report ", 0) == 0; });
+    const bool reported =
+        std::any_of(w.view.log.begin(), w.view.log.end(),
+                    [](const std::string& l) { return l.rfind("Report ", 0) == 0; });
     EXPECT_EQ(reported, row.errorReport);
   }
 }
@@ -160,7 +171,8 @@ TEST(Navigation, CancelLeadsToAbortOnYesOnlyFromEveryPage) {
       w.view.TakeLog();
       w.Cancel(yes);
       const std::string question =
-          "Question WAARSCHUWING|De installatie is niet voltooid.\rBent u zeker ?|" + std::string(yes ? "Yes" : "No");
+          "Question WAARSCHUWING|De installatie is niet voltooid.\rBent u zeker ?|" +
+          std::string(yes ? "Yes" : "No");
       if (yes) {
         EXPECT_THAT(w.view.log, ElementsAre(question, "ShowPage 8", "HideCancel", "FinishToFront"));
         EXPECT_EQ(w.view.page, kAbort);
@@ -183,9 +195,10 @@ TEST(Navigation, StepFrameAndAbortPathRunInTheirOrder) {
   w.view.TakeLog();
   w.Next();
   EXPECT_THAT(w.view.log,
-              ElementsAre("Next off", "ShowPage 4", "Cursor hourglass", "ProcessMessages", "SetText step=program",
-                          "ShowPage 8", "FinishToFront", "HideCancel", "ErrorBox Setup|HTTP/1.1 404 Not Found",
-                          "Cursor default", "Next on", "ShowPage 9"));
+              ElementsAre("Next off", "ShowPage 4", "Cursor hourglass", "ProcessMessages",
+                          "SetText step=program", "ShowPage 8", "FinishToFront", "HideCancel",
+                          "ErrorBox Setup|HTTP/1.1 404 Not Found", "Cursor default", "Next on",
+                          "ShowPage 9"));
 }
 
 TEST(Navigation, ErrorBoxIsShownWhileTheBusyStateIsStillOn) {
@@ -194,9 +207,10 @@ TEST(Navigation, ErrorBoxIsShownWhileTheBusyStateIsStillOn) {
   w.steps.data = Outcome::EndEarly;
   w.view.TakeLog();
   w.Next();
-  EXPECT_THAT(w.view.log, ElementsAre("Next off", "ShowPage 6", "Cursor hourglass", "ProcessMessages",
-                                      "SetText step=data", "ErrorBox Setup|no data here", "Cursor default",
-                                      "Next on", "ShowPage 5"));
+  EXPECT_THAT(w.view.log,
+              ElementsAre("Next off", "ShowPage 6", "Cursor hourglass", "ProcessMessages",
+                          "SetText step=data", "ErrorBox Setup|no data here", "Cursor default",
+                          "Next on", "ShowPage 5"));
   // Another try runs the data step anew and can reach the end.
   w.steps.data = Outcome::Complete;
   w.Next();
@@ -212,8 +226,9 @@ TEST(Navigation, UncaughtErrorLeavesTheBusyStateThenReports) {
   w.Next();
   const auto& log = w.view.log;
   ASSERT_GE(log.size(), 3u);
-  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
-              ElementsAre("Cursor default", "Next on", "Report Setup|Invalid data type for 'Desktop'"));
+  EXPECT_THAT(
+      std::vector<std::string>(log.end() - 3, log.end()),
+      ElementsAre("Cursor default", "Next on", "Report Setup|Invalid data type for 'Desktop'"));
 }
 
 TEST(Navigation, NextAfterAnUncaughtErrorOnlyAdvances) {
@@ -269,14 +284,16 @@ TEST(Navigation, FinishClosesTheWindow) {
 TEST(ErrorReport, FullStopOnlyAfterCharactersThatSortAfterIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},
-      {"Unable to write to C:\\KORVANEMAIN\\SETUP.INI", "Unable to write to C:\\KORVANEMAIN\\SETUP.INI."},
+      {"Unable to write to C:\\KORVANEMAIN\\SETUP.INI",
+       "Unable to write to C:\\KORVANEMAIN\\SETUP.INI."},
       {"Invalid data type for 'Desktop'", "Invalid data type for 'Desktop'"},
       {"done.", "done."},
       {"trailing blank ", "trailing blank "},
       {"bang!", "bang!"},
       {"(paren)", "(paren)"},
       {"ends in digit 7", "ends in digit 7."},
-      {"Socket Error # 10061\r\nConnection refused.", "Socket Error # 10061\r\nConnection refused."},
+      {"Socket Error # 10061\r\nConnection refused.",
+       "Socket Error # 10061\r\nConnection refused."},
       {"accent é", "accent é."},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ErrorReportText(in), out) << in;
@@ -285,16 +302,16 @@ TEST(ErrorReport, FullStopOnlyAfterCharactersThatSortAfterIt) {
 TEST(ProgressHandlers, MoveTheBarAsTheEventsSay) {
   Wizard w;
   w.view.TakeLog();
-  w.form.IdHTTPWorkBegin(0, 0);     // no size announced: Max stays
-  w.form.IdHTTPWorkBegin(0, -5);    // nor for a negative one
+  w.form.IdHTTPWorkBegin(0, 0);   // no size announced: Max stays
+  w.form.IdHTTPWorkBegin(0, -5);  // nor for a negative one
   w.form.IdHTTPWorkBegin(0, 1000);
   w.form.IdHTTPWork(0, 400);
   w.form.IdHTTPWork(0, 1000);
   w.form.IdHTTPWorkEnd(0);
   w.form.ZipMasterTotalProgress(0, 101);
   w.form.ZipMasterTotalProgress(5000, 50);
-  EXPECT_THAT(w.view.log, ElementsAre("Max 1000", "Position 400", "Position 1000", "Position 0", "Max 100",
-                                      "Position 101", "Max 100", "Position 50"));
+  EXPECT_THAT(w.view.log, ElementsAre("Max 1000", "Position 400", "Position 1000", "Position 0",
+                                      "Max 100", "Position 101", "Max 100", "Position 50"));
 }
 
 }  // namespace

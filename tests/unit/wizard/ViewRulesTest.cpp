@@ -21,14 +21,27 @@ TEST(ViewRules, ShowPageChangesOnlyToAnotherExistingPage) {
 
 TEST(ViewRules, WholeNumberField) {
   const std::pair<const char*, int> reads[] = {
-      {"", 0},         {"8080", 8080},         {"+12", 12},      {"-3", -3},  {"-", 0},
-      {"+", 0},        {"12a", 0},             {" 12", 0},       {"1-2", 0},  {"2147483647", 2147483647},
-      {"2147483648", 0}, {"-2147483648", -2147483647 - 1}, {"-2147483649", 0}, {"99999999999999999999", 0},
+      {"", 0},
+      {"8080", 8080},
+      {"+12", 12},
+      {"-3", -3},
+      {"-", 0},
+      {"+", 0},
+      {"12a", 0},
+      {" 12", 0},
+      {"1-2", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
       {"007", 7},
   };
   for (const auto& [text, value] : reads) EXPECT_EQ(ParseWholeNumber(text), value) << text;
-  for (const char* ok : {"", "-", "+", "123", "-0", "+99"}) EXPECT_TRUE(IsWholeNumberInput(ok)) << ok;
-  for (const char* bad : {"a", "1.5", "--1", "+-1", "1+", " "}) EXPECT_FALSE(IsWholeNumberInput(bad)) << bad;
+  for (const char* ok : {"", "-", "+", "123", "-0", "+99"})
+    EXPECT_TRUE(IsWholeNumberInput(ok)) << ok;
+  for (const char* bad : {"a", "1.5", "--1", "+-1", "1+", " "})
+    EXPECT_FALSE(IsWholeNumberInput(bad)) << bad;
 }
 
 TEST(ViewRules, DriveListPresets) {
@@ -53,8 +66,8 @@ TEST(ViewRules, DriveListPresets) {
 TEST(FormDesign, PagesInTheirOrderAndNamesUnique) {
   const auto& design = MainFormDesign();
   const auto pages = design.PagesOf("Notebook1");
-  const char* ids[] = {"SelectTaal", "Start", "Locatie", "ProxySettings", "InstallMain",
-                       "Data",       "InstallData", "Einde", "Abort"};
+  const char* ids[] = {"SelectTaal", "Start",       "Locatie", "ProxySettings", "InstallMain",
+                       "Data",       "InstallData", "Einde",   "Abort"};
   ASSERT_EQ(pages.size(), 9u);
   for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]->text, ids[i]);
   std::set<std::string_view> names;
@@ -67,7 +80,8 @@ TEST(FormDesign, ClassChainsReachTComponent) {
   EXPECT_NE(std::find(chain.begin(), chain.end(), "TControl"), chain.end());
   for (const auto& c : MainFormDesign().components) {
     const auto classes = ClassChain(c.className);
-    EXPECT_NE(std::find(classes.begin(), classes.end(), "TComponent"), classes.end()) << c.className;
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "TComponent"), classes.end())
+        << c.className;
   }
 }
 

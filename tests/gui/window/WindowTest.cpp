@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/SetupWindow.h"
+#include "platform/base/Exception.h"
+#include "support/QtTestSupport.h"
+#include "wizard/FormDesign.h"
+
+namespace setup {
+namespace {
+
+class DesignLanguage final : public LanguagePlatform {
+ public:
+  void UseLanguage(const std::string&) override {}
+  void TranslateWindow() override {}
+  void RetranslateWindow() override {}
+};
+
+class FailingSteps final : public InstallationSteps {
+ public:
+  void InstallProgram(StepContext& context) override {
+    context.Guarded([] { throw Exception("HTTP/1.1 404 Not Found"); });
+  }
+  bool InstallData(StepContext&) override { return true; }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() { test::Application(); }
+  void Click(const char* control) { QTest::mouseClick(view().Control(control), Qt::LeftButton); }
+  QtWizardView& view() { return window_->View(); }
+  void Open() {
+    window_ = std::make_unique<SetupWindow>(files_, languages_, steps_);
+    view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+  }
+
+  test::TempDir prefix_;
+  FileSystem files_{(test::MakePrefix(prefix_.Path(), {'c', 'd'}), prefix_.Path())};
+  DesignLanguage languages_;
+  FailingSteps steps_;
+  std::unique_ptr<SetupWindow> window_;
+};
+
+TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
+  Open();
+  EXPECT_EQ(view().size(), QSize(535, 392));
+  EXPECT_EQ(view().minimumSize(), view().maximumSize());
+  EXPECT_FALSE(view().windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(view().windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(view().windowTitle(), "Programma - Setup");
+  for (const auto& c : MainFormDesign().components) {
+    if (c.kind == ControlKind::Form || c.kind == ControlKind::NonVisual ||
+        c.kind == ControlKind::Page)
+      continue;
+    QWidget* w = view().Control(c.name);
+    ASSERT_NE(w, nullptr) << c.name;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      // Labels keep their designed corner and grow to fit their text.
+      EXPECT_EQ(w->pos(), QPoint(c.left, c.top)) << c.name;
+      EXPECT_GE(w->width(), c.width) << c.name;
+      EXPECT_GE(w->height(), c.height) << c.name;
+      if (!label->wordWrap()) {
+        EXPECT_GE(w->width(), label->fontMetrics().horizontalAdvance(label->text())) << c.name;
+      }
+    } else {
+      EXPECT_EQ(w->geometry(), QRect(c.left, c.top, c.width, c.height)) << c.name;
+    }
+    EXPECT_EQ(w->font().family(), "Tahoma") << c.name;
+    EXPECT_EQ(w->font().pixelSize(), c.heading ? 13 : 11) << c.name;
+    EXPECT_EQ(w->font().bold(), c.heading) << c.name;
+    EXPECT_EQ(w->isHidden(), !c.visible) << c.name;
+    if (!c.text.empty() && c.kind != ControlKind::DirectoryEdit) {
+      EXPECT_EQ(view().Text(c.name), std::string(c.text)) << c.name;
+    }
+  }
+  EXPECT_EQ(view().Text("GegevensLocatie"), "GegevensLocatie");
+  auto* red = qobject_cast<QLabel*>(view().Control("Label23"));
+  EXPECT_EQ(red->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_TRUE(red->wordWrap());
+  // Next in front of Finish at the same place.
+  const QPoint middle = view().Control("btNEXT")->geometry().center();
+  EXPECT_EQ(view().Control("JvSpeedBar1")->childAt(middle), view().Control("btNEXT"));
+  EXPECT_FALSE(view().Control("rbDUITS")->isVisible());
+  EXPECT_TRUE(view().Checked("rbNEDERLANDS"));
+  EXPECT_TRUE(view().Checked("rbSERVER"));
+  EXPECT_FALSE(view().Checked("PROXY_USE"));
+}
+
+TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
+  Open();
+  EXPECT_EQ(view().PageIndex(), kSelectTaal);
+  EXPECT_EQ(view().Drive(), 'C');
+  for (int page = kStart; page <= kProxySettings; ++page) {
+    Click("btNEXT");
+    EXPECT_EQ(view().PageIndex(), page);
+  }
+  // The question: caption, two lines, Yes as default and No for Escape.
+  bool asked = false;
+  test::AnswerNextBox(
+      [&](QMessageBox& box) {
+        asked = true;
+        EXPECT_EQ(box.windowTitle(), "WAARSCHUWING");
+        EXPECT_EQ(box.text(), "De installatie is niet voltooid.\nBent u zeker ?");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
+        EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No));
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
+      },
+      QMessageBox::No);
+  Click("btCANCEL");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(view().PageIndex(), kProxySettings);
+  // Closing the box answers No too.
+  test::AnswerNextBox(nullptr, QMessageBox::NoButton);
+  Click("btCANCEL");
+  EXPECT_EQ(view().PageIndex(), kProxySettings);
+  // Escape answers No.
+  test::AnswerNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+                      QMessageBox::NoButton);
+  Click("btCANCEL");
+  EXPECT_EQ(view().PageIndex(), kProxySettings);
+
+  test::AnswerNextBox(nullptr, QMessageBox::Yes);
+  Click("btCANCEL");
+  EXPECT_EQ(view().PageIndex(), kAbort);
+  EXPECT_TRUE(view().Control("btCANCEL")->isHidden());
+  EXPECT_EQ(view().Front(), FrontButton::Finish);
+  const QPoint middle = view().Control("btFINISH")->geometry().center();
+  EXPECT_EQ(view().Control("JvSpeedBar1")->childAt(middle), view().Control("btFINISH"));
+  Click("btFINISH");
+  EXPECT_TRUE(view().WasClosed());
+}
+
+TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
+  Open();
+  for (int i = 0; i < 3; ++i) Click("btNEXT");
+  bool shown = false;
+  test::AnswerNextBox(
+      [&](QMessageBox& box) {
+        shown = true;
+        EXPECT_EQ(box.windowTitle(), "Setup");
+        EXPECT_EQ(box.text(), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(view().PageIndex(), kAbort);  // Abort is shown before the box
+        EXPECT_EQ(view().CurrentCursor(), Cursor::HourGlass);
+      },
+      QMessageBox::Ok);
+  Click("btNEXT");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(view().PageIndex(), kAbort);
+  EXPECT_EQ(view().CurrentCursor(), Cursor::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, ShowPageRuleAndFocus) {
+  Open();
+  view().Control("rbNEDERLANDS")->setFocus();
+  view().ShowPage(9);
+  view().ShowPage(-1);
+  EXPECT_EQ(view().PageIndex(), kSelectTaal);
+  view().ShowPage(kProxySettings);
+  EXPECT_EQ(QApplication::focusWidget(), view().Control("PROXY_USE"));
+  // Focus outside the page container stays where it is.
+  view().Control("btCANCEL")->setFocus();
+  view().ShowPage(kLocatie);
+  EXPECT_EQ(QApplication::focusWidget(), view().Control("btCANCEL"));
+}
+
+TEST_F(WindowTest, FieldsReadAsTheLogicExpects) {
+  Open();
+  view().ShowPage(kProxySettings);
+  auto* port = qobject_cast<QLineEdit*>(view().Control("PROXY_POORT"));
+  QTest::keyClicks(port, "-8a0x8");
+  EXPECT_EQ(port->text(), "-808");
+  EXPECT_EQ(view().AsInteger("PROXY_POORT"), -808);
+  port->setText("99999999999");
+  EXPECT_EQ(view().AsInteger("PROXY_POORT"), 0);
+  EXPECT_EQ(port->alignment() & Qt::AlignRight, Qt::AlignRight);
+
+  auto* drives = qobject_cast<QComboBox*>(view().Control("InstallDrive"));
+  ASSERT_EQ(drives->count(), 2);
+  EXPECT_EQ(drives->itemText(1), "drive_d (D:)");
+  drives->setCurrentIndex(1);
+  EXPECT_EQ(view().Drive(), 'D');
+  view().SetDrive('Q');
+  EXPECT_EQ(view().Drive(), 'D');
+
+  view().SetFolderChooser(
+      [&](QWidget*, const std::filesystem::path&) -> std::optional<std::filesystem::path> {
+        std::filesystem::create_directories(prefix_.Path() / "drive_d" / "Gegevens");
+        return prefix_.Path() / "drive_d" / "Gegevens";
+      });
+  view().ShowPage(kData);
+  QTest::mouseClick(view().Control("GegevensLocatie")->findChild<QToolButton*>(), Qt::LeftButton);
+  EXPECT_EQ(view().Text("GegevensLocatie"), "D:\\Gegevens");
+}
+
+TEST_F(WindowTest, ProgressBarDrawsOutOfRangePositionsAtTheNearestEnd) {
+  Open();
+  auto* bar = qobject_cast<QProgressBar*>(view().Control("ProgressBar"));
+  view().SetProgressMax(1000);
+  view().SetProgressPosition(250);
+  EXPECT_EQ(bar->value() * 4, bar->maximum());
+  view().SetProgressPosition(5000);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(view().ProgressPosition(), 5000);  // kept as given
+  view().SetProgressPosition(-3);
+  EXPECT_EQ(bar->value(), 0);
+  view().SetProgressMax(std::int64_t{6} << 30);  // beyond 32 bits
+  view().SetProgressPosition(std::int64_t{3} << 30);
+  EXPECT_EQ(bar->value() * 2, bar->maximum());
+}
+
+TEST_F(WindowTest, TheDriveListFallsBackWithoutC) {
+  test::TempDir other;
+  test::MakePrefix(other.Path(), {'d', 'e'});
+  FileSystem files(other.Path());
+  SetupWindow window(files, languages_, steps_);
+  EXPECT_EQ(window.View().Drive(), 'D');
+}
+
+}  // namespace
+}  // namespace setup
