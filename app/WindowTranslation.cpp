@@ -1,0 +1,190 @@
+#include "app/WindowTranslation.h"
+
+#include <functional>
+#include <map>
+
+namespace setup {
+namespace {
+
+std::vector<std::string> Chain(std::string_view className) {
+  std::vector<std::string> chain;
+  for (std::string_view c : setup::ClassChain(className)) chain.emplace_back(c);
+  return chain;
+}
+
+// A font as a setting object: its name is the only text it has.
+class FontSettings final : public Translatable {
+ public:
+  std::vector<std::string> ClassChain() const override { return Chain("TFont"); }
+  std::vector<Property> Properties() const override { return {{"Name", Kind::Text, true}}; }
+  std::string GetText(std::string_view) const override { return name_; }
+  void SetText(std::string_view, const std::string& text) override { name_ = text; }
+
+ private:
+  std::string name_ = "Tahoma";
+};
+
+// A control of the window: its name, its caption (or field text), its font and, for the
+// page container, its list of page identifiers.
+class ControlSettings final : public Translatable {
+ public:
+  ControlSettings(const FormResource& design, const ComponentDesign& control, QtWizardView& view)
+      : design_(design), control_(control), view_(view) {}
+
+  std::vector<std::string> ClassChain() const override { return Chain(control_.className); }
+  std::vector<Property> Properties() const override {
+    std::vector<Property> properties{{"Name", Kind::Text, true}};
+    if (HasText()) properties.push_back({TextProperty(), Kind::Text, true});
+    properties.push_back({"HelpKeyword", Kind::Text, true});
+    properties.push_back({"ImeName", Kind::Text, true});
+    properties.push_back({"Font", Kind::Object, true});
+    if (control_.kind == ControlKind::Notebook) properties.push_back({"Pages", Kind::Lines, true});
+    return properties;
+  }
+  std::string GetText(std::string_view property) const override {
+    if (property == "Name") return std::string(control_.name);
+    if (property == TextProperty()) return view_.Text(control_.name);
+    return {};
+  }
+  void SetText(std::string_view property, const std::string& text) override {
+    if (property == TextProperty()) view_.SetText(control_.name, text);
+  }
+  std::vector<std::string> GetLines(std::string_view property) const override {
+    std::vector<std::string> lines;
+    if (property == "Pages")
+      for (const auto* page : design_.PagesOf(control_.name)) lines.emplace_back(page->text);
+    return lines;
+  }
+  Translatable* SubObject(std::string_view property) override { return property == "Font" ? &font_ : nullptr; }
+
+ private:
+  bool HasText() const {
+    switch (control_.kind) {
+      case ControlKind::Form:
+      case ControlKind::Button:
+      case ControlKind::Label:
+      case ControlKind::RadioButton:
+      case ControlKind::CheckBox:
+      case ControlKind::Edit:
+      case ControlKind::NumericEdit:
+      case ControlKind::DirectoryEdit:
+        return true;
+      default:
+        return false;
+    }
+  }
+  std::string TextProperty() const {
+    const bool field = control_.kind == ControlKind::Edit || control_.kind == ControlKind::NumericEdit ||
+                       control_.kind == ControlKind::DirectoryEdit;
+    return field ? "Text" : "Caption";
+  }
+
+  const FormResource& design_;
+  const ComponentDesign& control_;
+  QtWizardView& view_;
+  FontSettings font_;
+};
+
+// The text settings of a non-visual component, grouped by their first name part into
+// sub-objects ("Request.Accept" is "Accept" of the object under "Request").
+class SettingGroup final : public Translatable {
+ public:
+  using Getter = std::function<std::string(const std::string&)>;
+  using Setter = std::function<void(const std::string&, const std::string&)>;
+
+  SettingGroup(std::vector<std::string> chain, std::string prefix, std::vector<std::string> paths,
+               const std::map<std::string, std::string>& groupClasses, Getter get, Setter set)
+      : chain_(std::move(chain)), prefix_(std::move(prefix)), get_(get), set_(set) {
+    std::map<std::string, std::vector<std::string>> nested;
+    for (const auto& path : paths) {
+      const auto dot = path.find('.');
+      if (dot == std::string::npos) {
+        texts_.push_back(path);
+      } else {
+        nested[path.substr(0, dot)].push_back(path.substr(dot + 1));
+      }
+    }
+    for (auto& [name, rest] : nested) {
+      const auto known = groupClasses.find(prefix_ + name);
+      auto chain = known == groupClasses.end() ? Chain("TPersistent") : Chain(known->second);
+      groups_.emplace(name, std::make_unique<SettingGroup>(std::move(chain), prefix_ + name + ".",
+                                                           std::move(rest), groupClasses, get, set));
+    }
+  }
+
+  std::vector<std::string> ClassChain() const override { return chain_; }
+  std::vector<Property> Properties() const override {
+    std::vector<Property> properties;
+    for (const auto& name : texts_) properties.push_back({name, Kind::Text, true});
+    for (const auto& [name, group] : groups_) properties.push_back({name, Kind::Object, true});
+    return properties;
+  }
+  std::string GetText(std::string_view property) const override { return get_(prefix_ + std::string(property)); }
+  void SetText(std::string_view property, const std::string& text) override {
+    set_(prefix_ + std::string(property), text);
+  }
+  Translatable* SubObject(std::string_view property) override {
+    const auto it = groups_.find(std::string(property));
+    return it == groups_.end() ? nullptr : it->second.get();
+  }
+
+ private:
+  std::vector<std::string> chain_;
+  std::string prefix_;
+  Getter get_;
+  Setter set_;
+  std::vector<std::string> texts_;
+  std::map<std::string, std::unique_ptr<SettingGroup>> groups_;
+};
+
+// A non-visual component: its name, then its own settings.
+template <typename Component>
+std::unique_ptr<Translatable> ComponentSettings(std::string_view className, std::string name,
+                                                Component& component,
+                                                const std::map<std::string, std::string>& groupClasses) {
+  const auto& settings = Component::TextSettingPaths();
+  std::vector<std::string> paths(settings.begin(), settings.end());
+  paths.insert(paths.begin(), "Name");
+  return std::make_unique<SettingGroup>(
+      Chain(className), "", std::move(paths), groupClasses,
+      [&component, name](const std::string& path) { return path == "Name" ? name : component.GetTextSetting(path); },
+      [&component](const std::string& path, const std::string& text) {
+        if (path != "Name") component.SetTextSetting(path, text);
+      });
+}
+
+}  // namespace
+
+WindowTranslation::WindowTranslation(const FormResource& design, QtWizardView& view, TIdHTTP& http,
+                                     TZipMaster& zip, TShellLink& shellLink) {
+  form_ = std::make_unique<ControlSettings>(design, design.components.front(), view);
+  for (const auto& control : design.components) {
+    if (control.kind == ControlKind::Form || control.kind == ControlKind::NonVisual ||
+        control.kind == ControlKind::Page)
+      continue;
+    components_.push_back(std::make_unique<ControlSettings>(design, control, view));
+  }
+  const std::map<std::string, std::string> httpGroups{{"Request", "TIdHTTPRequest"},
+                                                      {"ProxyParams", "TIdProxyConnectionInfo"}};
+  components_.push_back(ComponentSettings("TIdHTTP", "IdHTTP", http, httpGroups));
+  components_.push_back(ComponentSettings("TZipMaster", "ZipMaster", zip, {}));
+  components_.push_back(ComponentSettings("TShellLink", "ShellLink", shellLink, {}));
+}
+
+WindowTranslation::~WindowTranslation() = default;
+
+std::vector<std::string> WindowTranslation::ClassChain() const { return form_->ClassChain(); }
+std::vector<Translatable::Property> WindowTranslation::Properties() const { return form_->Properties(); }
+std::string WindowTranslation::GetText(std::string_view property) const { return form_->GetText(property); }
+void WindowTranslation::SetText(std::string_view property, const std::string& text) {
+  form_->SetText(property, text);
+}
+Translatable* WindowTranslation::SubObject(std::string_view property) { return form_->SubObject(property); }
+
+std::vector<Translatable*> WindowTranslation::Components() {
+  std::vector<Translatable*> components;
+  for (auto& c : components_) components.push_back(c.get());
+  return components;
+}
+
+}  // namespace setup
