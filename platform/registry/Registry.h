@@ -1,0 +1,51 @@
+// TRegistry: the registry keys and text values of the current user, kept in the
+// Wine-style hive <prefix>/user.reg (the local machine's in system.reg).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/base/FileSystem.h"
+#include "platform/registry/HiveFormat.h"
+
+namespace setup {
+
+using HKEY = std::uint32_t;
+inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
+
+class TRegistry {
+ public:
+  // Root HKEY_CURRENT_USER, no key open.
+  explicit TRegistry(const FileSystem& files);
+
+  HKEY RootKey() const { return rootKey_; }
+  // Closes the open key.
+  void SetRootKey(HKEY root);
+
+  // Opens the key (a path with a leading "\" starts at the root, any other below the
+  // open key), creating it when missing and canCreate holds: its section is added to
+  // the hive, every other line of which stays as it was. True on success; never raises.
+  bool OpenKey(std::string_view key, bool canCreate);
+  void CloseKey();
+  // The path of the open key below the root; empty when none is open.
+  const std::string& CurrentPath() const { return currentPath_; }
+
+  // The text of a plain or expandable string value of the open key, as stored and cut
+  // at its first NUL; the empty text when there is no such value. A value of any other
+  // type raises ERegistryException "Invalid data type for '%s'".
+  std::string ReadString(std::string_view name) const;
+
+ private:
+  std::filesystem::path HivePath() const;
+
+  const FileSystem& files_;
+  HKEY rootKey_ = HKEY_CURRENT_USER;
+  bool open_ = false;
+  std::string currentPath_;
+  std::map<std::string, RegistryValue, std::less<>> values_;  // names in upper case
+};
+
+}  // namespace setup

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "platform/shelllink/TextCodec.h"
+
+namespace setup {
+namespace {
+
+TEST(TextCodec, Utf16RoundTrip) {
+  for (const std::string text : {"", "KORVANE", "Données é€", "日本", "𝄞 clef"})
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+}
+
+TEST(TextCodec, StrayBytesAreWindows1252) {
+  EXPECT_EQ(Utf8ToUtf16("a\xE9"
+                        "b\x80"),
+            u"aéb€");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, Windows1252BothWays) {
+  EXPECT_EQ(Cp1252ToUtf8("caf\xE9 \x80"), "café €");
+  EXPECT_EQ(Utf8ToCp1252("café €"), std::optional<std::string>("caf\xE9 \x80"));
+  EXPECT_FALSE(Utf8ToCp1252("日本"));
+}
+
+TEST(TextCodec, CutKeepsWholeCharacters) {
+  const std::pair<std::size_t, std::string> cases[] = {{0, ""},   {1, "a"},   {2, "a"},  {3, "aé"},
+                                                       {5, "aé"}, {6, "aé€"}, {9, "aé€"}};
+  for (const auto& [max, expected] : cases) EXPECT_EQ(CutUtf8("aé€", max), expected) << max;
+}
+
+}  // namespace
+}  // namespace setup
