@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <deque>
+#include <vector>
 #include <filesystem>
 #include <functional>
 
@@ -55,5 +57,52 @@ inline void AnswerNextBox(std::function<void(QMessageBox&)> inspect,
   };
   QTimer::singleShot(0, *poll);
 }
+
+}  // namespace setup::test
+
+namespace setup::test {
+
+// Watches for modal message boxes while a test drives the window: records each one and
+// answers it from a queue (OK, or No when the box has no OK, once the queue is empty).
+class MessageBoxWatcher {
+ public:
+  struct Seen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    bool onTop;
+    QStringList buttons;
+  };
+
+  MessageBoxWatcher() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+
+  std::deque<QMessageBox::StandardButton> answers;
+  std::vector<Seen> seen;
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+    box->setProperty("answered", true);
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    seen.push_back({box->windowTitle(), box->text(), box->icon(),
+                    (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0, buttons});
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    } else if (!box->button(QMessageBox::Ok)) {
+      answer = QMessageBox::No;
+    }
+    QTimer::singleShot(0, box, [box, answer] { box->button(answer)->click(); });
+  }
+
+  QTimer timer_;
+};
 
 }  // namespace setup::test

@@ -1,40 +1,17 @@
-// Renders every page of the window to a PNG under the build folder (pages/nl), so that
-// the window can be looked at without a display.
+// Renders every page of the window, in Dutch and in French, to PNGs under the build
+// folder (pages/nl, pages/fr), so that the window can be looked at without a display.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTest>
 
-#include "app/SetupWindow.h"
+#include "app/Startup.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
 namespace {
 
-class DesignTexts final : public LanguagePlatform {
- public:
-  void UseLanguage(const std::string&) override {}
-  void TranslateWindow() override {}
-  void RetranslateWindow() override {}
-};
-
-class NoSteps final : public InstallationSteps {
- public:
-  void InstallProgram(StepContext&) override {}
-  bool InstallData(StepContext&) override { return true; }
-};
-
-TEST(RenderPages, EveryPageToPng) {
-  test::Application();
-  test::TempDir prefix;
-  test::MakePrefix(prefix.Path(), {'c', 'd'});
-  FileSystem files(prefix.Path());
-  DesignTexts languages;
-  NoSteps steps;
-  SetupWindow window(files, languages, steps);
-  window.View().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
-  const QString folder = QStringLiteral(SETUP_BINARY_DIR "/pages/nl");
+void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
   const auto pages = MainFormDesign().PagesOf("Notebook1");
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
@@ -46,6 +23,24 @@ TEST(RenderPages, EveryPageToPng) {
                              .arg(QString::fromUtf8(pages[i]->text.data(), pages[i]->text.size()));
     EXPECT_TRUE(window.View().grab().save(file)) << file.toStdString();
   }
+}
+
+TEST(RenderPages, EveryPageToPng) {
+  test::Application();
+  test::TempDir prefix;
+  test::MakePrefix(prefix.Path(), {'c', 'd'});
+  FileSystem files(prefix.Path());
+  TranslationPlatform translation(SETUP_BINARY_DIR "/app");
+  SetTranslationIgnoreRules(translation.Translator());
+  SetupWindow window(files, translation, CompiledConfiguration());
+  window.View().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/nl"));
+  window.View().ShowPage(kSelectTaal);
+  QTest::mouseClick(window.View().Control("rbFRANS"), Qt::LeftButton);
+  QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+  ASSERT_EQ(window.View().PageIndex(), kStart);
+  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/fr"));
 }
 
 }  // namespace

@@ -9,44 +9,35 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/SetupWindow.h"
+#include "app/Startup.h"
 #include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
 namespace {
 
-class DesignLanguage final : public LanguagePlatform {
- public:
-  void UseLanguage(const std::string&) override {}
-  void TranslateWindow() override {}
-  void RetranslateWindow() override {}
-};
-
-class FailingSteps final : public InstallationSteps {
- public:
-  void InstallProgram(StepContext& context) override {
-    context.Guarded([] { throw Exception("HTTP/1.1 404 Not Found"); });
-  }
-  bool InstallData(StepContext&) override { return true; }
-};
+// A download server that is not there: the first download fails at once.
+BuildConfiguration Unreachable() {
+  return {{"http://127.0.0.1:" + std::to_string(test::FreePort()) + "/catalogus/korvane/", ""}, "sleutel "};
+}
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() { test::Application(); }
+  WindowTest() = default;
   void Click(const char* control) { QTest::mouseClick(view().Control(control), Qt::LeftButton); }
   QtWizardView& view() { return window_->View(); }
   void Open() {
-    window_ = std::make_unique<SetupWindow>(files_, languages_, steps_);
+    window_ = std::make_unique<SetupWindow>(files_, translation_, Unreachable());
     view().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
   }
 
+  bool application_ = (test::Application(), true);
   test::TempDir prefix_;
   FileSystem files_{(test::MakePrefix(prefix_.Path(), {'c', 'd'}), prefix_.Path())};
-  DesignLanguage languages_;
-  FailingSteps steps_;
+  TranslationPlatform translation_{SETUP_BINARY_DIR "/app"};
   std::unique_ptr<SetupWindow> window_;
 };
 
@@ -149,7 +140,7 @@ TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
       [&](QMessageBox& box) {
         shown = true;
         EXPECT_EQ(box.windowTitle(), "Setup");
-        EXPECT_EQ(box.text(), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(box.text(), "Socket Error # 10061\nConnection refused.");
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
@@ -227,7 +218,7 @@ TEST_F(WindowTest, TheDriveListFallsBackWithoutC) {
   test::TempDir other;
   test::MakePrefix(other.Path(), {'d', 'e'});
   FileSystem files(other.Path());
-  SetupWindow window(files, languages_, steps_);
+  SetupWindow window(files, translation_, Unreachable());
   EXPECT_EQ(window.View().Drive(), 'D');
 }
 

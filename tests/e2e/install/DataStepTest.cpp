@@ -1,0 +1,114 @@
+#include "InstallHarness.h"
+
+namespace fs = std::filesystem;
+
+namespace setup::test {
+namespace {
+
+class DataStep : public InstallHarness {
+ protected:
+  fs::path Settings() const { return Drive('c') / "KORVANEMAIN" / "SETUP.INI"; }
+  bool HasShortcut() const { return fs::exists(Desktop() / "KORVANE.lnk"); }
+  void ToDataPage(char drive = 'C') {
+    Open();
+    WalkToProxyPage(drive);
+    InstallProgram();
+  }
+  void ExpectEinde() {
+    EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(View().Front(), FrontButton::Finish);
+    EXPECT_TRUE(View().CancelVisible());
+    EXPECT_TRUE(View().NextEnabled());
+    EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  }
+};
+
+TEST_F(DataStep, TypicalRoadInstallsTheEmptyDataSet) {
+  ToDataPage();
+  Next();
+  ExpectEinde();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
+  const auto tree = Tree(Drive('c') / "KORVANEMAIN");
+  for (const char* folder : {"DATA/", "MODELS/", "ARTIKELS/", "ARTIKELS/FOTO/"}) EXPECT_TRUE(tree.count(folder)) << folder;
+  EXPECT_EQ(tree.at("DATA/WINKEL.DAT"), "[WINKEL]\r\nNaam=\r\n");
+  EXPECT_FALSE(tree.count("DATA/data.zip"));
+  EXPECT_TRUE(HasShortcut());
+  // Finish ends the program.
+  Click("btFINISH");
+  EXPECT_TRUE(View().WasClosed());
+}
+
+TEST_F(DataStep, FailedDataDownloadEndsOnAbortWithTheShortcutMade) {
+  fs::remove(Catalogue() / "data.zip");
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Page(), 8);
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(View().CancelVisible());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|HTTP/1.0 404 File not found"});
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_TRUE(HasShortcut());
+}
+
+TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLocation) {
+  WriteFile(Drive('d') / "BESTAAND" / "DATA" / "WINKEL.DAT", "existing");
+  fs::create_directories(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT");  // a folder is no marker
+  ToDataPage();
+  Click("rbWORKSTATION");
+  Next();
+  EXPECT_EQ(Page(), 5);
+  EXPECT_TRUE(View().NextEnabled());
+  EXPECT_EQ(View().Front(), FrontButton::Next);
+  EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|De opgegeven locatie bevat geen geldige gegevens."});
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_FALSE(HasShortcut());
+
+  SetText("GegevensLocatie", "D:\\BESTAAND");
+  Next();
+  ExpectEinde();
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_EQ(Tree(Drive('d') / "BESTAAND").size(), 2u);  // nothing created or fetched there
+  EXPECT_TRUE(HasShortcut());
+}
+
+TEST_F(DataStep, ExistingSettingsKeepTheirOtherLines) {
+  const std::string before =
+      "; kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=UK\r\nDATA_DIRECTORY=E:\\OUD\\DATA\r\nEXTRA=ja\r\n";
+  WriteFile(Settings(), before);
+  WriteFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT", "existing");
+  ToDataPage();
+  Click("rbWORKSTATION");
+  Next();
+  ExpectEinde();
+  EXPECT_EQ(ReadFile(Settings()),
+            "; kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=E:\\OUD\\DATA\r\nEXTRA=ja\r\n");
+}
+
+TEST_F(DataStep, DataLocationWithOrWithoutBackslashAndOnAnotherDrive) {
+  for (const char* location : {"D:\\GEGEVENS", "D:\\GEGEVENS\\"}) {
+    SCOPED_TRACE(location);
+    fs::remove_all(Drive('d') / "GEGEVENS");
+    fs::remove(Settings());
+    ToDataPage();
+    SetText("GegevensLocatie", location);
+    Next();
+    ExpectEinde();
+    EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\GEGEVENS\\DATA\r\n");
+    EXPECT_TRUE(fs::exists(Drive('d') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
+    EXPECT_TRUE(fs::is_directory(Drive('d') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
+  }
+}
+
+TEST_F(DataStep, DriveDKeepsEverythingOnD) {
+  ToDataPage('D');
+  Next();
+  ExpectEinde();
+  EXPECT_EQ(ReadFile(Drive('d') / "KORVANEMAIN" / "SETUP.INI"),
+            "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\KORVANEMAIN\\DATA\r\n");
+  EXPECT_TRUE(fs::exists(Drive('d') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"));
+}
+
+}  // namespace
+}  // namespace setup::test

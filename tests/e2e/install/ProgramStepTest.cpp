@@ -1,0 +1,144 @@
+#include <QApplication>
+
+#include "InstallHarness.h"
+#include "platform/base/FileSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace setup::test {
+namespace {
+
+const std::string kUpgradedProgram = "KORVANE ordering program, version 1.1 (demo placeholder, from the upgrade).\r\n";
+
+class ProgramStep : public InstallHarness {
+ protected:
+  fs::path InstallFolder(char drive = 'c') const { return Drive(drive) / "KORVANEMAIN"; }
+
+  void ExpectAbortWith(const std::string& message) {
+    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(View().Front(), FrontButton::Finish);
+    EXPECT_FALSE(View().CancelVisible());
+    EXPECT_TRUE(View().NextEnabled());
+    EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|" + message});
+  }
+};
+
+TEST_F(ProgramStep, InstallsTheEngineAndBothArchives) {
+  Open();
+  WalkToProxyPage();
+  InstallProgram();
+  EXPECT_EQ(View().Front(), FrontButton::Next);
+  EXPECT_TRUE(View().NextEnabled());
+  EXPECT_TRUE(View().CancelVisible());
+  EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(View().Text("GegevensLocatie"), "C:\\KORVANEMAIN\\");
+  const auto tree = Tree(InstallFolder());
+  EXPECT_EQ(tree.at("KORVANEMAIN.EXE"), kUpgradedProgram);
+  EXPECT_TRUE(tree.count("HELP/INDEX.HTM"));
+  EXPECT_TRUE(tree.count("LEESMIJ.TXT"));
+  EXPECT_EQ(tree.at("DelZip179.dll"), ReadFile(Catalogue() / "DelZip179.dll"));
+  EXPECT_FALSE(tree.count("main.zip"));
+  EXPECT_FALSE(tree.count("upgrade.zip"));
+  // The extraction's last report leaves the bar full against its 0..100 range.
+  EXPECT_EQ(View().ProgressMax(), 100);
+  EXPECT_EQ(View().ProgressPosition(), 101);
+}
+
+TEST_F(ProgramStep, DriveDAndAnExistingFolderKeepOtherFiles) {
+  WriteFile(Drive('d') / "KORVANEMAIN" / "EIGEN.TXT", "mine");
+  WriteFile(Drive('d') / "KORVANEMAIN" / "KORVANEMAIN.EXE", "old");
+  Open();
+  WalkToProxyPage('D');
+  InstallProgram();
+  EXPECT_EQ(View().Text("GegevensLocatie"), "D:\\KORVANEMAIN\\");
+  EXPECT_EQ(ReadFile(InstallFolder('d') / "EIGEN.TXT"), "mine");
+  EXPECT_EQ(ReadFile(InstallFolder('d') / "KORVANEMAIN.EXE"), kUpgradedProgram);
+  EXPECT_FALSE(fs::exists(InstallFolder('c')));
+}
+
+TEST_F(ProgramStep, EngineDownloadFailing) {
+  fs::remove(Catalogue() / "DelZip179.dll");
+  Open();
+  WalkToProxyPage();
+  Next();
+  ExpectAbortWith("HTTP/1.0 404 File not found");
+  EXPECT_EQ(Tree(InstallFolder()), (std::map<std::string, std::string>{{"DelZip179.dll", ""}}));
+}
+
+TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
+  config_.server.engineDigest = std::string(64, '0');
+  Open();
+  WalkToProxyPage();
+  Next();
+  ExpectAbortWith("The downloaded extraction engine is not the expected one.");
+  EXPECT_FALSE(fs::exists(InstallFolder() / "main.zip"));
+}
+
+TEST_F(ProgramStep, MainArchiveMissing) {
+  fs::remove(Catalogue() / "main.zip");
+  Open();
+  WalkToProxyPage();
+  Next();
+  ExpectAbortWith("HTTP/1.0 404 File not found");
+  EXPECT_FALSE(fs::exists(InstallFolder() / "upgrade.zip"));
+}
+
+TEST_F(ProgramStep, UpgradeFailingToExtractKeepsTheProgramAndTheArchive) {
+  WriteFile(Catalogue() / "upgrade.zip", "PK\x03\x04 this is no archive");
+  Open();
+  WalkToProxyPage();
+  Next();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Unzip Error:")) << Boxes()[0];
+  EXPECT_EQ(Page(), 8);
+  EXPECT_TRUE(fs::exists(InstallFolder() / "upgrade.zip"));
+  EXPECT_TRUE(fs::exists(InstallFolder() / "LEESMIJ.TXT"));
+  EXPECT_FALSE(fs::exists(InstallFolder() / "main.zip"));
+}
+
+TEST_F(ProgramStep, ProxyTickedWithAnEmptyAddressConnectsDirectly) {
+  Open();
+  WalkToProxyPage();
+  Click("PROXY_USE");
+  SetText("PROXY_POORT", "3128");
+  InstallProgram();
+  EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "");
+  EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 3128);
+}
+
+TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
+  Open();
+  WalkToProxyPage();
+  Click("PROXY_USE");
+  SetText("PROXY_SERVER", "127.0.0.1");
+  Next();
+  EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "127.0.0.1");
+  EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Socket Error # ")) << Boxes()[0];
+  EXPECT_EQ(Page(), 8);
+}
+
+TEST_F(ProgramStep, ThroughARealProxy) {
+  TempDir proxyDir;
+  const int proxyPort = FreePort();
+  WriteFile(proxyDir / "tinyproxy.conf", "Port " + std::to_string(proxyPort) +
+                                             "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
+                                             "LogLevel Info\nPidFile \"" + (proxyDir / "pid").string() + "\"\n");
+  ChildProcess proxy({"tinyproxy", "-d", "-c", (proxyDir / "tinyproxy.conf").string()}, (proxyDir / "log").string());
+  ASSERT_TRUE(proxy.WaitForPort(proxyPort)) << ReadFile(proxyDir / "log");
+  Open();
+  WalkToProxyPage();
+  Click("PROXY_USE");
+  SetText("PROXY_SERVER", "127.0.0.1");
+  SetText("PROXY_POORT", std::to_string(proxyPort));
+  InstallProgram();
+  EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
+  const std::string log = ReadFile(proxyDir / "log");
+  EXPECT_NE(log.find("main.zip"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace setup::test
