@@ -2,6 +2,7 @@
 
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "unit/gettext/CatalogFixture.h"
 
@@ -120,6 +121,32 @@ TEST(GettextTest, InstalledLookupServesTheTranslationFunctionWhileItLives) {
     EXPECT_EQ(_("Volgende >"), "Suivant > (fr)");
   }
   EXPECT_EQ(_("Volgende >"), "Volgende >");
+}
+
+TEST(GettextTest, ShippedFrenchCatalogueTranslatesKeysExactly) {
+  test::TempDir base;
+  const auto file = test::CatalogPath(base.Path(), "fr");
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(test::RunCommand({"msgfmt", "--check", "-o", file.string(),
+                              std::string(SETUP_SOURCE_DIR) + "/po/fr.po"}),
+            0);
+  Gettext gettext(base.Path());
+  gettext.UseLanguage("fr");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Welkom bij het installatie programma ", "Bienvenue dans le programme d'installation "},
+      {"Het installatie programma vereist hiervoor toegang tot het internet .  Schakel eventueel "
+       "uw firewall programma uit.",
+       "Le programme d'installation a besoin pour cela d'un accès à Internet. Désactivez au "
+       "besoin votre pare-feu."},
+      {"De gegevens zijn aanwezig of  staan op een andere PC/Server",
+       "Les données sont déjà présentes ou se trouvent sur un autre PC/serveur"},
+      {"Français", "Français"},
+      {"Bent u zeker ?", "Êtes-vous sûr ?"},
+      {"Cannot create file %s", "Impossible de créer le fichier %s"},
+      {"&Yes", "&Oui"},
+      {"Welkom bij het installatie programma", "Welkom bij het installatie programma"},
+  };
+  for (const auto& [key, translation] : cases) EXPECT_EQ(gettext.gettext(key), translation);
 }
 
 }  // namespace
