@@ -93,6 +93,24 @@ const std::vector<test::PoEntry> kGerman = {
     {"Kies uw taal", "Wählen Sie Ihre Sprache"},
 };
 
+// The translatable texts of the window, lists joined by "|", in a fixed order.
+std::vector<std::string> Captions(FakeWindow& w) {
+  const auto& lines = w.memo.lines["Lines"];
+  return {w.form.texts["Caption"],       w.label.texts["Caption"],
+          w.next.texts["Caption"],       lines.at(0) + "|" + lines.at(1) + "|" + lines.at(2),
+          w.column.texts["DisplayName"], w.location.texts["Text"],
+          w.action.texts["Caption"]};
+}
+const std::vector<std::string> kDesignCaptions = {
+    "Programma - Setup", "Kies uw taal", "Volgende >", "Adres||Poort", "Poort",
+    "GegevensLocatie",   "Kies uw taal"};
+const std::vector<std::string> kFrenchCaptions = {
+    "Programme - Installation", "Choisissez votre langue", "Suivant >", "Adresse||Port", "Port",
+    "EmplacementDonnées",       "Choisissez votre langue"};
+const std::vector<std::string> kGermanCaptions = {
+    "Programma - Setup", "Wählen Sie Ihre Sprache", "Weiter >", "Adres||Poort", "Poort",
+    "GegevensLocatie",   "Wählen Sie Ihre Sprache"};
+
 class ComponentTranslatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,14 +124,6 @@ class ComponentTranslatorTest : public ::testing::Test {
     translator_.TP_GlobalIgnoreClass("TFont");
     translator_.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
     translator_.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
-  }
-
-  void ExpectDesign() {
-    EXPECT_EQ(w_.form.texts["Caption"], "Programma - Setup");
-    EXPECT_EQ(w_.label.texts["Caption"], "Kies uw taal");
-    EXPECT_EQ(w_.next.texts["Caption"], "Volgende >");
-    EXPECT_EQ(w_.memo.lines["Lines"], (std::vector<std::string>{"Adres", "", "Poort"}));
-    EXPECT_EQ(w_.location.texts["Text"], "GegevensLocatie");
   }
 
   test::TempDir base_;
@@ -135,13 +145,7 @@ TEST_F(ComponentTranslatorTest, FrenchReachesEveryCaptionWhetherTranslatedOrRetr
       gettext_.UseLanguage("fr");
       translator.TranslateComponent(w.form);
     }
-    EXPECT_EQ(w.form.texts["Caption"], "Programme - Installation");
-    EXPECT_EQ(w.label.texts["Caption"], "Choisissez votre langue");
-    EXPECT_EQ(w.next.texts["Caption"], "Suivant >");
-    EXPECT_EQ(w.memo.lines["Lines"], (std::vector<std::string>{"Adresse", "", "Port"}));
-    EXPECT_EQ(w.column.texts["DisplayName"], "Port");
-    EXPECT_EQ(w.location.texts["Text"], "EmplacementDonnées");
-    EXPECT_EQ(w.action.texts["Caption"], "Choisissez votre langue");
+    EXPECT_EQ(Captions(w), kFrenchCaptions);
   }
 }
 
@@ -187,13 +191,10 @@ TEST_F(ComponentTranslatorTest, RetranslationStartsFromTheDesignTexts) {
   translator_.TranslateComponent(w_.form);
   gettext_.UseLanguage("ge");
   translator_.RetranslateComponent(w_.form);
-  EXPECT_EQ(w_.next.texts["Caption"], "Weiter >");
-  EXPECT_EQ(w_.label.texts["Caption"], "Wählen Sie Ihre Sprache");
-  EXPECT_EQ(w_.form.texts["Caption"], "Programma - Setup");
-  EXPECT_EQ(w_.memo.lines["Lines"], (std::vector<std::string>{"Adres", "", "Poort"}));
+  EXPECT_EQ(Captions(w_), kGermanCaptions);
   gettext_.UseLanguage("nl");
   translator_.RetranslateComponent(w_.form);
-  ExpectDesign();
+  EXPECT_EQ(Captions(w_), kDesignCaptions);
   // Translating the same window once more still starts from the design texts.
   gettext_.UseLanguage("fr");
   translator_.TranslateComponent(w_.form);
@@ -204,7 +205,7 @@ TEST_F(ComponentTranslatorTest, RetranslationStartsFromTheDesignTexts) {
 TEST_F(ComponentTranslatorTest, SameLanguageChangesNothing) {
   gettext_.UseLanguage("nl");
   translator_.TranslateComponent(w_.form);
-  ExpectDesign();
+  EXPECT_EQ(Captions(w_), kDesignCaptions);
   w_.next.texts["Caption"] = "changed since";
   gettext_.UseLanguage("nl");
   translator_.RetranslateComponent(w_.form);
