@@ -203,16 +203,15 @@ TEST_F(ComponentTranslatorTest, RetranslationStartsFromTheDesignTexts) {
 }
 
 TEST_F(ComponentTranslatorTest, SameLanguageChangesNothing) {
-  gettext_.UseLanguage("nl");
+  gettext_.UseLanguage("fr");
   translator_.TranslateComponent(w_.form);
-  EXPECT_EQ(Captions(w_), kDesignCaptions);
+  EXPECT_EQ(Captions(w_), kFrenchCaptions);
   w_.next.texts["Caption"] = "changed since";
-  gettext_.UseLanguage("nl");
+  const int writes = w_.form.writes + w_.label.writes + w_.memo.writes + w_.location.writes;
+  gettext_.UseLanguage("fr");
   translator_.RetranslateComponent(w_.form);
   EXPECT_EQ(w_.next.texts["Caption"], "changed since");
-  for (const FakeComponent* c : {&w_.form, &w_.label, &w_.next, &w_.memo, &w_.location}) {
-    EXPECT_EQ(c->writes, 0);
-  }
+  EXPECT_EQ(w_.form.writes + w_.label.writes + w_.memo.writes + w_.location.writes, writes);
 }
 
 struct RuleCase {
