@@ -1,8 +1,8 @@
 #include "platform/gettext/MoCatalog.h"
 
-#include <cstdint>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/gettext/NoCase.h"
 
@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint32_t kMagic = 0x950412de;
 constexpr std::uint32_t kSwappedMagic = 0xde120495;
 constexpr std::size_t kHeaderSize = 28;
+// Below this size the format has no usable probe step, and writers leave it out.
+constexpr std::uint32_t kSmallestHashTable = 3;
 constexpr char kPluralSeparator = '\0';
 
 // Reads the file's words in the byte order its magic number shows; all offsets are
@@ -37,13 +39,13 @@ class Words {
 
   // The string described by the table entry at entryOffset (length, then offset),
   // which must end in the NUL that the format puts after every string.
-  std::optional<std::string_view> StringAt(std::uint64_t entryOffset) const {
+  bool HoldsString(std::uint64_t entryOffset) const {
     const std::uint64_t length = At(entryOffset);
     const std::uint64_t offset = At(entryOffset + 4);
-    if (!Holds(offset, length + 1) || bytes_[static_cast<std::size_t>(offset + length)] != '\0') {
-      return std::nullopt;
-    }
-    return bytes_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    return Holds(offset, length + 1) && bytes_[static_cast<std::size_t>(offset + length)] == '\0';
+  }
+  std::string_view StringAt(std::uint64_t entryOffset) const {
+    return bytes_.substr(At(entryOffset + 4), At(entryOffset));
   }
 
  private:
@@ -51,22 +53,21 @@ class Words {
   bool bigEndian_;
 };
 
-bool ReadByteOrder(std::string_view bytes, bool& bigEndian) {
-  const Words little(bytes, false);
-  const std::uint32_t magic = little.At(0);
-  if (magic == kMagic) {
-    bigEndian = false;
-  } else if (magic == kSwappedMagic) {
-    bigEndian = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Plural entries hold their forms one after the other; only the first counts here.
+// Plural entries hold their forms one after the other; only the first counts here,
+// as a C string comparison would see it.
 std::string_view FirstForm(std::string_view text) {
   return text.substr(0, text.find(kPluralSeparator));
+}
+
+// The hash function of the format (the PJW hash that msgfmt uses).
+std::uint64_t HashOf(std::string_view key) {
+  std::uint64_t value = 0;
+  for (const char c : key) {
+    value = (value << 4) + static_cast<std::uint8_t>(c);
+    const std::uint64_t high = value & (std::uint64_t{0xf} << 28);
+    if (high != 0) value ^= (high >> 24) ^ high;
+  }
+  return value;
 }
 
 // The charset parameter of the header's Content-Type line.
@@ -88,34 +89,7 @@ std::string CharsetOf(std::string_view header) {
 }  // namespace
 
 std::optional<MoCatalog> MoCatalog::Parse(std::string_view bytes) {
-  bool bigEndian = false;
-  if (bytes.size() < kHeaderSize || !ReadByteOrder(bytes, bigEndian)) return std::nullopt;
-  const Words words(bytes, bigEndian);
-  const std::uint32_t revision = words.At(4);
-  if ((revision >> 16) != 0) return std::nullopt;
-
-  const std::uint64_t count = words.At(8);
-  const std::uint64_t originals = words.At(12);
-  const std::uint64_t translations = words.At(16);
-  const std::uint64_t hashSize = words.At(20);
-  const std::uint64_t hashOffset = words.At(24);
-  if (!words.Holds(originals, count * 8) || !words.Holds(translations, count * 8) ||
-      (hashSize != 0 && !words.Holds(hashOffset, hashSize * 4))) {
-    return std::nullopt;
-  }
-
-  MoCatalog catalog;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const auto key = words.StringAt(originals + 8 * i);
-    const auto translation = words.StringAt(translations + 8 * i);
-    if (!key || !translation) return std::nullopt;
-    catalog.entries_.emplace(FirstForm(*key), FirstForm(*translation));
-  }
-  if (const auto header = catalog.entries_.find(std::string_view());
-      header != catalog.entries_.end()) {
-    catalog.charset_ = CharsetOf(header->second);
-  }
-  return catalog;
+  return Read(std::vector<char>(bytes.begin(), bytes.end()));
 }
 
 std::optional<MoCatalog> MoCatalog::Load(const std::filesystem::path& file) {
@@ -124,22 +98,108 @@ std::optional<MoCatalog> MoCatalog::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
   if (size < 0) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::vector<char> bytes(static_cast<std::size_t>(size));
   in.seekg(0);
   if (!in.read(bytes.data(), size)) return std::nullopt;
-  return Parse(bytes);
+  return Read(std::move(bytes));
+}
+
+// Checks every table entry once, so that lookups can trust what they read.
+std::optional<MoCatalog> MoCatalog::Read(std::vector<char> file) {
+  MoCatalog catalog;
+  catalog.bytes_ = std::move(file);
+  const std::string_view bytes = catalog.Bytes();
+  if (bytes.size() < kHeaderSize) return std::nullopt;
+  const std::uint32_t magic = Words(bytes, false).At(0);
+  if (magic != kMagic && magic != kSwappedMagic) return std::nullopt;
+  catalog.bigEndian_ = magic == kSwappedMagic;
+  const Words words(bytes, catalog.bigEndian_);
+  if ((words.At(4) >> 16) != 0) return std::nullopt;
+
+  catalog.count_ = words.At(8);
+  catalog.originals_ = words.At(12);
+  catalog.translations_ = words.At(16);
+  catalog.hashSize_ = words.At(20);
+  catalog.hashOffset_ = words.At(24);
+  const std::uint64_t tableSize = std::uint64_t{catalog.count_} * 8;
+  if (!words.Holds(catalog.originals_, tableSize) ||
+      !words.Holds(catalog.translations_, tableSize) ||
+      (catalog.hashSize_ != 0 &&
+       !words.Holds(catalog.hashOffset_, std::uint64_t{catalog.hashSize_} * 4))) {
+    return std::nullopt;
+  }
+  for (std::uint64_t entry = 0; entry < tableSize; entry += 8) {
+    if (!words.HoldsString(catalog.originals_ + entry) ||
+        !words.HoldsString(catalog.translations_ + entry)) {
+      return std::nullopt;
+    }
+  }
+  if (const auto header = catalog.Find(std::string_view())) {
+    catalog.charset_ = CharsetOf(catalog.Translation(*header));
+  }
+  return catalog;
 }
 
 std::optional<std::string_view> MoCatalog::Lookup(std::string_view key) const {
   // The empty key names the header, which is no translation.
   if (key.empty()) return std::nullopt;
-  const auto found = entries_.find(key);
-  if (found == entries_.end() || found->second.empty()) return std::nullopt;
-  return std::string_view(found->second);
+  const auto index = Find(key);
+  if (!index) return std::nullopt;
+  const std::string_view translation = Translation(*index);
+  if (translation.empty()) return std::nullopt;
+  return translation;
 }
 
 bool MoCatalog::DeclaresUtf8() const {
   return EqualsNoCase(charset_, "UTF-8") || EqualsNoCase(charset_, "UTF8");
+}
+
+// A key that the hash table misses is still searched for, so that a table written
+// with another width of the hash still finds every entry.
+std::optional<std::uint32_t> MoCatalog::Find(std::string_view key) const {
+  if (key.find(kPluralSeparator) != std::string_view::npos) return std::nullopt;
+  if (auto index = FindByHash(key)) return index;
+  return FindBySearch(key);
+}
+
+std::optional<std::uint32_t> MoCatalog::FindByHash(std::string_view key) const {
+  if (hashSize_ < kSmallestHashTable) return std::nullopt;
+  const Words words(Bytes(), bigEndian_);
+  const std::uint64_t hash = HashOf(key);
+  std::uint64_t slot = hash % hashSize_;
+  const std::uint64_t step = 1 + hash % (hashSize_ - 2);
+  // Every slot at most once: a hostile table without an empty slot cannot loop.
+  for (std::uint32_t probe = 0; probe < hashSize_; ++probe) {
+    const std::uint32_t entry = words.At(hashOffset_ + 4 * slot);
+    if (entry == 0) return std::nullopt;
+    if (entry - 1 < count_ && FirstForm(Original(entry - 1)) == key) return entry - 1;
+    slot = slot >= hashSize_ - step ? slot - (hashSize_ - step) : slot + step;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> MoCatalog::FindBySearch(std::string_view key) const {
+  std::uint32_t low = 0;
+  std::uint32_t high = count_;
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const int order = FirstForm(Original(middle)).compare(key);
+    if (order == 0) return middle;
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string_view MoCatalog::Original(std::uint32_t index) const {
+  return Words(Bytes(), bigEndian_).StringAt(originals_ + std::uint64_t{8} * index);
+}
+
+std::string_view MoCatalog::Translation(std::uint32_t index) const {
+  return FirstForm(Words(Bytes(), bigEndian_).StringAt(translations_ + std::uint64_t{8} * index));
 }
 
 }  // namespace setup

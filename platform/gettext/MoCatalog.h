@@ -2,11 +2,12 @@
 // table. Anything malformed makes the whole file unusable rather than half-read.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup {
 
@@ -26,10 +27,33 @@ class MoCatalog {
   const std::string& Charset() const { return charset_; }
   bool DeclaresUtf8() const;
 
-  std::size_t Size() const { return entries_.size(); }
+  // Results point into the file's bytes, which only a move keeps in place.
+  MoCatalog(MoCatalog&&) = default;
+  MoCatalog& operator=(MoCatalog&&) = default;
+  MoCatalog(const MoCatalog&) = delete;
+  MoCatalog& operator=(const MoCatalog&) = delete;
 
  private:
-  std::map<std::string, std::string, std::less<>> entries_;
+  MoCatalog() = default;
+  static std::optional<MoCatalog> Read(std::vector<char> bytes);
+
+  std::string_view Bytes() const { return {bytes_.data(), bytes_.size()}; }
+  // Entries are found in the file as it is, by its hash table or else by binary search
+  // over its sorted keys: no copies and no index to build, so a hostile file costs no
+  // more than its own size, however its entries overlap.
+  std::optional<std::uint32_t> Find(std::string_view key) const;
+  std::optional<std::uint32_t> FindByHash(std::string_view key) const;
+  std::optional<std::uint32_t> FindBySearch(std::string_view key) const;
+  std::string_view Original(std::uint32_t index) const;
+  std::string_view Translation(std::uint32_t index) const;
+
+  std::vector<char> bytes_;
+  bool bigEndian_ = false;
+  std::uint32_t count_ = 0;
+  std::uint32_t originals_ = 0;
+  std::uint32_t translations_ = 0;
+  std::uint32_t hashSize_ = 0;
+  std::uint32_t hashOffset_ = 0;
   std::string charset_;
 };
 

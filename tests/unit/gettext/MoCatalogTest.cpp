@@ -96,6 +96,50 @@ void PutWord(std::string& bytes, std::size_t at, std::uint32_t value) {
   }
 }
 
+std::uint32_t GetWord(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+// Swaps two entries in both string tables, and their numbers in the hash table, so
+// that the keys are no longer sorted and only the hash table can find them.
+std::string SwapEntries(std::string bytes, std::uint32_t a, std::uint32_t b) {
+  for (const std::size_t table : {GetWord(bytes, 12), GetWord(bytes, 16)}) {
+    for (const std::size_t half : {0u, 4u}) {
+      const std::uint32_t first = GetWord(bytes, table + 8 * a + half);
+      PutWord(bytes, table + 8 * a + half, GetWord(bytes, table + 8 * b + half));
+      PutWord(bytes, table + 8 * b + half, first);
+    }
+  }
+  const std::uint32_t slots = GetWord(bytes, 20);
+  const std::uint32_t hash = GetWord(bytes, 24);
+  for (std::uint32_t slot = 0; slot < slots; ++slot) {
+    const std::uint32_t entry = GetWord(bytes, hash + 4 * slot);
+    if (entry == a + 1) PutWord(bytes, hash + 4 * slot, b + 1);
+    if (entry == b + 1) PutWord(bytes, hash + 4 * slot, a + 1);
+  }
+  return bytes;
+}
+
+TEST(MoCatalogTest, HashTableFindsWhatTheSortedSearchCannot) {
+  // Entries as msgfmt sorts them: "", "Français", "QPlatformTheme\x04&Yes", ...
+  const std::string sorted = Compiled({});
+  ASSERT_GE(GetWord(sorted, 20), 3u);
+  const std::string hashed = SwapEntries(sorted, 1, 4);
+  const std::string searched = SwapEntries(Compiled({"--no-hash"}), 1, 4);
+  const auto withHash = MoCatalog::Parse(hashed);
+  const auto withoutHash = MoCatalog::Parse(searched);
+  ASSERT_TRUE(withHash && withoutHash);
+  for (const auto& entry : kEntries) {
+    const std::string key = entry.context.empty() ? entry.key : entry.context + '\x04' + entry.key;
+    EXPECT_EQ(withHash->Lookup(key), entry.translation) << key;
+  }
+  EXPECT_FALSE(withoutHash->Lookup("Français"));
+}
+
 struct Damage {
   const char* what;
   std::size_t at;  // offset of the little-endian word replaced
