@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Translate.h"
+#include "platform/gettext/Gettext.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "unit/gettext/CatalogFixture.h"
+
+namespace setup {
+namespace {
+
+// Each folder's catalogue says where it lies, so a lookup shows which one was used.
+void PutCatalog(const test::TempDir& base, const std::string& folder,
+                const std::vector<std::string>& options = {},
+                const std::string& charset = "UTF-8") {
+  ASSERT_TRUE(test::CompileCatalog(test::CatalogPath(base.Path(), folder),
+                                   {{"Volgende >", "Suivant > (" + folder + ")"}}, options,
+                                   charset));
+}
+
+struct Place {
+  std::vector<std::string> folders;
+  std::string code;
+  std::string expected;
+};
+
+class CatalogPlaceTest : public ::testing::TestWithParam<Place> {};
+
+TEST_P(CatalogPlaceTest, FullCodeThenItsFirstTwoCharacters) {
+  test::TempDir base;
+  for (const auto& folder : GetParam().folders) PutCatalog(base, folder);
+  Gettext gettext(base.Path());
+  gettext.UseLanguage(GetParam().code);
+  EXPECT_EQ(gettext.gettext("Volgende >"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CatalogPlaceTest,
+                         ::testing::Values(Place{{"fr"}, "fr", "Suivant > (fr)"},
+                                           Place{{"fr"}, "fr_BE", "Suivant > (fr)"},
+                                           Place{{"fr", "fr_BE"}, "fr_BE", "Suivant > (fr_BE)"},
+                                           Place{{"fr_BE"}, "fr", "Volgende >"},
+                                           Place{{"frb"}, "fr", "Volgende >"},
+                                           Place{{"nl"}, "fr", "Volgende >"},
+                                           Place{{}, "fr", "Volgende >"}));
+
+TEST(GettextTest, BothByteOrdersAndNoHashTableTranslate) {
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {}, {"--no-hash"}, {"--endianness=big"}, {"--endianness=big", "--no-hash"}}) {
+    test::TempDir base;
+    PutCatalog(base, "fr", options);
+    Gettext gettext(base.Path());
+    gettext.UseLanguage("fr");
+    EXPECT_EQ(gettext.gettext("Volgende >"), "Suivant > (fr)");
+    EXPECT_EQ(gettext.gettext("Voltooien"), "Voltooien");
+  }
+}
+
+TEST(GettextTest, MissingCatalogueIsNotLookedForAgainUntilTheNextLanguage) {
+  test::TempDir base;
+  Gettext gettext(base.Path());
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  PutCatalog(base, "fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Suivant > (fr)");
+}
+
+TEST(GettextTest, NonUtf8CatalogueWarnsOnceAndTranslationStaysOff) {
+  test::TempDir base;
+  PutCatalog(base, "fr", {}, "ISO-8859-1");
+  PutCatalog(base, "nl");
+  std::vector<std::string> warnings;
+  Gettext gettext(base.Path(), [&](const std::string& text) { warnings.push_back(text); });
+  gettext.UseLanguage("nl");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Suivant > (nl)");
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  gettext.UseLanguage("nl");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(test::CatalogPath(base.Path(), "fr").string()), std::string::npos);
+  EXPECT_NE(warnings[0].find("UTF-8"), std::string::npos);
+}
+
+TEST(GettextTest, UnusableCatalogueReturnsTheKeysWithoutWarning) {
+  test::TempDir base;
+  PutCatalog(base, "fr");
+  const auto file = test::CatalogPath(base.Path(), "fr");
+  const std::string bytes = test::ReadFile(file);
+  test::WriteFile(file, bytes.substr(0, bytes.size() / 2));
+  int warnings = 0;
+  Gettext gettext(base.Path(), [&](const std::string&) { ++warnings; });
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  EXPECT_EQ(warnings, 0);
+}
+
+TEST(GettextTest, EmptyTranslationAndEmptyKeyGiveTheKey) {
+  test::TempDir base;
+  const auto file = test::CatalogPath(base.Path(), "fr");
+  std::filesystem::create_directories(file.parent_path());
+  test::WriteFile(file, test::MoBytes({{"Adres", ""}, {"Poort", "Port"}}));
+  Gettext gettext(base.Path());
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Adres"), "Adres");
+  EXPECT_EQ(gettext.gettext("Poort"), "Port");
+  EXPECT_EQ(gettext.gettext(""), "");
+  EXPECT_FALSE(gettext.Find("Adres"));
+}
+
+TEST(GettextTest, InstalledLookupServesTheTranslationFunctionWhileItLives) {
+  test::TempDir base;
+  PutCatalog(base, "fr");
+  {
+    Gettext gettext(base.Path());
+    gettext.Install();
+    EXPECT_EQ(_("Volgende >"), "Volgende >");
+    gettext.UseLanguage("fr");
+    EXPECT_EQ(_("Volgende >"), "Suivant > (fr)");
+  }
+  EXPECT_EQ(_("Volgende >"), "Volgende >");
+}
+
+TEST(GettextTest, ShippedFrenchCatalogueTranslatesKeysExactly) {
+  test::TempDir base;
+  const auto file = test::CatalogPath(base.Path(), "fr");
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_EQ(test::RunCommand({"msgfmt", "--check", "-o", file.string(),
+                              std::string(SETUP_SOURCE_DIR) + "/po/fr.po"}),
+            0);
+  Gettext gettext(base.Path());
+  gettext.UseLanguage("fr");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Welkom bij het installatie programma ", "Bienvenue dans le programme d'installation "},
+      {"Het installatie programma vereist hiervoor toegang tot het internet .  Schakel eventueel "
+       "uw firewall programma uit.",
+       "Le programme d'installation a besoin pour cela d'un accès à Internet. Désactivez au "
+       "besoin votre pare-feu."},
+      {"De gegevens zijn aanwezig of  staan op een andere PC/Server",
+       "Les données sont déjà présentes ou se trouvent sur un autre PC/serveur"},
+      {"Français", "Français"},
+      {"Bent u zeker ?", "Êtes-vous sûr ?"},
+      {"Cannot create file %s", "Impossible de créer le fichier %s"},
+      {"&Yes", "&Oui"},
+      {"Welkom bij het installatie programma", "Welkom bij het installatie programma"},
+  };
+  for (const auto& [key, translation] : cases) EXPECT_EQ(gettext.gettext(key), translation);
+}
+
+}  // namespace
+}  // namespace setup
