@@ -37,6 +37,8 @@ using Parser = http::response_parser<http::buffer_body>;
 // enough that a fast link is not slowed by system calls, small enough to be memory-
 // bound by nothing but this constant.
 constexpr std::size_t kBodyPiece = 256 * 1024;
+// Beast reads at most 64 KiB at a time; the buffer lets it.
+constexpr std::size_t kReceiveBuffer = 64 * 1024;
 // A status line longer than this is no answer of an HTTP server.
 constexpr std::size_t kMaxStatusLine = 8192;
 
@@ -108,6 +110,9 @@ class TIdHTTP::Connection {
     host_ = host;
     port_ = port;
   }
+
+  // Beast reads no more at a time than the buffer has room for.
+  Connection() { buffer_.reserve(kReceiveBuffer); }
 
   void Close() {
     error_code ignored;
