@@ -58,6 +58,8 @@ const AnswerCase kAnswers[] = {
      Failure::Protocol, "HTTP/1.1 101 Switching Protocols", "", ""},
     {"CodeNotANumber", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nhi", After::KeepOpen,
      Failure::Protocol, "HTTP/1.1 OK", "", ""},
+    {"CodeOutOfRange", "HTTP/1.1 2000 Huge\r\nContent-Length: 0\r\n\r\n", After::KeepOpen,
+     Failure::Protocol, "HTTP/1.1 2000 Huge", "", ""},
     {"ClosedBeforeStatusLine", "", After::Close, Failure::ClosedGracefully,
      "Connection Closed Gracefully.", "", ""},
     // A body cut short is a failed download, never a shorter file reported as done.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Exception.h"
+#include "platform/base/Translate.h"
 #include "support/ChildProcess.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
@@ -108,8 +109,8 @@ TEST_P(GetFileConnectionTest, SecondDownloadUsesConnectionOnlyWhileKeptOpen) {
   GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath);
 
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].connection, GetParam().connectionOfSecond);
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests.back().connection, GetParam().connectionOfSecond);
   EXPECT_EQ(ReadFile(LocalFile()), "ok");
 }
 
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                        2},
         ConnectionCase{"BodyUntilClose", {"HTTP/1.1 200 OK\r\n\r\nok", After::Close}, 2},
         // A server that drops a kept connection unannounced costs nothing but a new one.
-        ConnectionCase{"DroppedWhileIdle", {kOk, After::Close}, 2}),
+        ConnectionCase{"DroppedWhileIdle", {kOk, After::Close}, 2},
+        // ... and so does one that drops it just as the next request arrives: the
+        // request is sent again on a new connection.
+        ConnectionCase{"DroppedAsRequestArrives", {kOk, After::DropNextRequest}, 2}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GetFileRequestTest, FileThatCannotBeCreatedFailsBeforeAnythingIsSent) {
@@ -170,6 +174,48 @@ INSTANTIATE_TEST_SUITE_P(
                       SocketCase{"HostNotFound", "http://downloads.invalid/catalogus/korvane/",
                                  "Socket Error # 11001\r\nHost not found."}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Texts of the platform and of GetFile are looked up when the failure is raised, in
+// the language chosen by then.
+TEST_F(GetFileRequestTest, FailureTextsAreTranslatedWhenRaised) {
+  SetTranslationFunction([](std::string_view text) {
+    if (text == "HTTP Error:") return std::string("Erreur HTTP :");
+    if (text == "Connection refused.")
+      return std::string(
+          "Connexion refus\xc3\xa9"
+          "e.");
+    if (text == "Cannot create file %s")
+      return std::string(
+          "Impossible de cr\xc3\xa9"
+          "er %s");
+    return std::string(text);
+  });
+  ScriptedServer server({{"HTTP/1.1 204 No Content\r\n\r\n"}});
+  const std::string refused = "http://127.0.0.1:" + std::to_string(FreePort()) + "/";
+  const std::pair<std::string, std::string> cases[] = {
+      {server.BaseUrl(), "Erreur HTTP :204: HTTP/1.1 204 No Content"},
+      {refused,
+       "Socket Error # 10061\r\nConnexion refus\xc3\xa9"
+       "e."},
+  };
+  for (const auto& [baseUrl, message] : cases) {
+    try {
+      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
+      ADD_FAILURE() << baseUrl;
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), message);
+    }
+  }
+  try {
+    GetFile(http_, files_, server.BaseUrl(), "main.zip", "C:\\MISSING\\main.zip");
+    ADD_FAILURE() << "created";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(),
+              "Impossible de cr\xc3\xa9"
+              "er C:\\MISSING\\main.zip");
+  }
+  SetTranslationFunction({});
+}
 
 }  // namespace
 }  // namespace setup::test

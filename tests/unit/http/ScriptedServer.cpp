@@ -73,6 +73,7 @@ void ScriptedServer::Serve() {
 // first waits, which keeps the capture in the order the client meant.
 void ScriptedServer::ServeConnection(int fd, int number) {
   std::string pending;
+  bool dropNext = false;
   for (;;) {
     std::size_t end;
     while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
@@ -89,7 +90,7 @@ void ScriptedServer::ServeConnection(int fd, int number) {
       requests_.push_back({number, pending.substr(0, end + 4)});
     }
     pending.erase(0, end + 4);
-    if (next_ == replies_.size()) break;
+    if (dropNext || next_ == replies_.size()) break;
     const ScriptedReply& reply = replies_[next_++];
     for (std::size_t sent = 0; sent < reply.bytes.size();) {
       const ssize_t n =
@@ -98,6 +99,7 @@ void ScriptedServer::ServeConnection(int fd, int number) {
       sent += static_cast<std::size_t>(n);
     }
     if (reply.after == ScriptedReply::After::Close) break;
+    dropNext = reply.after == ScriptedReply::After::DropNextRequest;
     if (reply.after == ScriptedReply::After::Stall) {
       pollfd stop{stop_[0], POLLIN, 0};
       ::poll(&stop, 1, -1);

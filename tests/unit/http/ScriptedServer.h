@@ -10,9 +10,11 @@
 namespace setup::test {
 
 struct ScriptedReply {
-  enum class After { KeepOpen, Close, Stall };
+  enum class After { KeepOpen, Close, Stall, DropNextRequest };
   std::string bytes;
-  After after = After::KeepOpen;  // Stall: send, then neither read nor close
+  // Stall: send, then neither read nor close. DropNextRequest: keep the connection
+  // open, but close it unanswered once the next request has arrived on it.
+  After after = After::KeepOpen;
 };
 
 struct CapturedRequest {
