@@ -33,9 +33,9 @@ using tcp = net::ip::tcp;
 using boost::system::error_code;
 using Parser = http::response_parser<http::buffer_body>;
 
-// The piece of body moved from the receive buffer to the stream at a time; large
-// enough that a fast link is not slowed by system calls, small enough to be memory-
-// bound by nothing but this constant.
+// The piece of body handed to the stream at a time: large enough to keep system calls
+// few on a fast link; with the receive buffer it bounds the memory a download takes,
+// whatever the size of the file.
 constexpr std::size_t kBodyPiece = 256 * 1024;
 // Beast reads at most 64 KiB at a time; the buffer lets it.
 constexpr std::size_t kReceiveBuffer = 64 * 1024;
@@ -277,6 +277,16 @@ bool ClosesConnection(const Parser& parser) {
   return false;
 }
 
+// The text setting named by path in a client, const or not; null for other names.
+template <typename Client>
+auto* TextSettingOf(Client& client, std::string_view path) {
+  decltype(&client.Request.Accept) setting = nullptr;
+  if (path == "Request.Accept") setting = &client.Request.Accept;
+  if (path == "Request.UserAgent") setting = &client.Request.UserAgent;
+  if (path == "ProxyParams.ProxyServer") setting = &client.ProxyParams.ProxyServer;
+  return setting;
+}
+
 bool Accepted(int code, const Parser& parser) {
   return code >= 200 && code <= 299 &&
          parser.get().find(http::field::location) == parser.get().end();
@@ -387,20 +397,13 @@ std::vector<std::string> TIdHTTP::TextSettingPaths() {
   return {"Request.Accept", "Request.UserAgent", "ProxyParams.ProxyServer"};
 }
 
-std::string* TIdHTTP::TextSetting(std::string_view path) {
-  if (path == "Request.Accept") return &Request.Accept;
-  if (path == "Request.UserAgent") return &Request.UserAgent;
-  if (path == "ProxyParams.ProxyServer") return &ProxyParams.ProxyServer;
-  return nullptr;
-}
-
 std::string TIdHTTP::GetTextSetting(std::string_view path) const {
-  const std::string* setting = const_cast<TIdHTTP*>(this)->TextSetting(path);
+  const std::string* setting = TextSettingOf(*this, path);
   return setting ? *setting : std::string();
 }
 
 bool TIdHTTP::SetTextSetting(std::string_view path, std::string value) {
-  std::string* setting = TextSetting(path);
+  std::string* setting = TextSettingOf(*this, path);
   if (!setting) return false;
   *setting = std::move(value);
   return true;

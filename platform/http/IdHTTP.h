@@ -81,8 +81,6 @@ class TIdHTTP {
     std::int64_t count = 0;
   };
 
-  std::string* TextSetting(std::string_view path);
-
   std::unique_ptr<Connection> connection_;
   WorkLevel work_[2];
   int responseCode_ = -1;

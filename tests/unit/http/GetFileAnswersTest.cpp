@@ -25,9 +25,13 @@ struct AnswerCase {
   std::string events;
 };
 
+const std::string kNineMiB(9 << 20, 'z');
+
 const AnswerCase kAnswers[] = {
     {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", After::KeepOpen,
      Failure::None, "", "hello", "begin 5;work 5;end"},
+    {"BeyondEightMiB", "HTTP/1.1 200 OK\r\nContent-Length: 9437184\r\n\r\n" + kNineMiB,
+     After::KeepOpen, Failure::None, "", kNineMiB, "begin 9437184;work 9437184;end"},
     {"EmptyContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", After::KeepOpen,
      Failure::None, "", "", ""},
     {"Chunked",
