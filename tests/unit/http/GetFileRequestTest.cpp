@@ -1,6 +1,9 @@
 // What the server or proxy sees of a download: the request bytes, the connections,
 // the cookies sent back, and what happens before anything is sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Translate.h"
@@ -140,6 +143,17 @@ TEST_F(GetFileRequestTest, FileThatCannotBeCreatedFailsBeforeAnythingIsSent) {
       EXPECT_EQ(error.Message(), std::string("Cannot create file ") + localPath);
     }
   }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(GetFileRequestTest, FileInUseIsLeftAsItWas) {
+  ScriptedServer server({{kOk}});
+  WriteFile(LocalFile(), "held by another installer");
+  const int holder = ::open(LocalFile().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_THROW(GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath), EFCreateError);
+  ::close(holder);
+  EXPECT_EQ(ReadFile(LocalFile()), "held by another installer");
   EXPECT_EQ(server.Connections(), 0);
 }
 
