@@ -2,8 +2,12 @@
 // and the text settings a translation walker reaches by name.
 #include <gtest/gtest.h>
 
+#include <boost/asio/error.hpp>
+
+#include "platform/base/Exception.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/IdHTTP.h"
+#include "platform/http/SocketError.h"
 #include "platform/http/StatusLine.h"
 #include "unit/http/WorkRecorder.h"
 
@@ -71,6 +75,25 @@ TEST(IdHTTPUrl, PartsOfDownloadUrls) {
   for (const char* bad : {"https://host/", "ftp://host/", "http:///path", "http://host:/",
                           "http://host:99999/", "http://host:8x/"}) {
     EXPECT_FALSE(ParseHttpUrl(bad)) << bad;
+  }
+}
+
+TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
+  const std::pair<boost::system::error_code, std::string> cases[] = {
+      {boost::asio::error::connection_refused, "Socket Error # 10061\r\nConnection refused."},
+      {boost::asio::error::network_unreachable, "Socket Error # 10051\r\nNetwork is unreachable."},
+      {boost::asio::error::connection_reset, "Socket Error # 10054\r\nConnection reset by peer."},
+      {boost::asio::error::timed_out, "Socket Error # 10060\r\nConnection timed out."},
+      {boost::asio::error::host_unreachable, "Socket Error # 10065\r\nNo route to host."},
+      {boost::asio::error::host_not_found, "Socket Error # 11001\r\nHost not found."},
+      {boost::asio::error::host_not_found_try_again, "Socket Error # 11001\r\nHost not found."},
+  };
+  for (const auto& [error, message] : cases) {
+    try {
+      RaiseSocketError(error);
+    } catch (const EIdSocketError& raised) {
+      EXPECT_EQ(raised.Message(), message);
+    }
   }
 }
 
