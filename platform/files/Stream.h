@@ -1,0 +1,23 @@
+// A sink of bytes written in order: what the HTTP client fills with a body, whether
+// it ends in a file or in memory.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/base/Exception.h"
+
+namespace setup {
+
+// Bytes could not be written to a stream ("Stream write error").
+class EWriteError : public Exception {
+  using Exception::Exception;
+};
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Writes all size bytes at the current position or raises EWriteError.
+  virtual void WriteBuffer(const void* data, std::size_t size) = 0;
+};
+
+}  // namespace setup

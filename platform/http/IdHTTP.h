@@ -1,0 +1,90 @@
+// The HTTP client the window owns for its downloads: one GET at a time over plain
+// HTTP/1.1, directly or through a proxy, with progress reported as work events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/Stream.h"
+
+namespace setup {
+
+enum class TWorkMode { wmRead = 0, wmWrite = 1 };
+
+class TIdHTTP;
+
+// countMax is the expected byte count, 0 when none was announced.
+using TWorkBeginEvent = std::function<void(TIdHTTP& sender, TWorkMode mode, std::int64_t countMax)>;
+// count is the number of bytes moved since the matching begin.
+using TWorkEvent = std::function<void(TIdHTTP& sender, TWorkMode mode, std::int64_t count)>;
+using TWorkEndEvent = std::function<void(TIdHTTP& sender, TWorkMode mode)>;
+
+struct TIdHTTPRequest {
+  std::string Accept = "text/html, */*";
+  std::string UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+};
+
+struct TIdProxyConnectionInfo {
+  std::string ProxyServer;  // empty: connect to the download host itself
+  int ProxyPort = 0;
+};
+
+class TIdHTTP {
+ public:
+  TIdHTTP();
+  ~TIdHTTP();
+  TIdHTTP(const TIdHTTP&) = delete;
+  TIdHTTP& operator=(const TIdHTTP&) = delete;
+
+  TIdHTTPRequest Request;
+  TIdProxyConnectionInfo ProxyParams;
+  // Milliseconds a read may wait for data before the transfer fails as timed out.
+  int ReadTimeout = 60000;
+
+  TWorkBeginEvent OnWorkBegin;
+  TWorkEvent OnWork;
+  TWorkEndEvent OnWorkEnd;
+
+  // One GET of an "http://host[:port]/path" URL. The body of an accepted answer (status
+  // 2xx without Location) is written into stream; every other outcome raises an
+  // EIdException: EIdHTTPProtocolException with the status line, EIdSocketError,
+  // EIdConnClosedGracefully.
+  void Get(std::string_view url, TStream& stream);
+
+  // The status code of the last answer, -1 when its status line carries none.
+  int ResponseCode() const { return responseCode_; }
+  // The status line of the last answer exactly as received, without its line end.
+  const std::string& ResponseText() const { return responseText_; }
+
+  // The text settings by name ("Request.Accept", ...), for walkers such as the
+  // translator that treat every component's texts alike.
+  static std::vector<std::string> TextSettingPaths();
+  std::string GetTextSetting(std::string_view path) const;
+  // False when path names no text setting.
+  bool SetTextSetting(std::string_view path, std::string value);
+
+  // The work counting shared by every transfer: only the outermost begin and end of a
+  // mode are reported, and each work reports the running total since that begin.
+  void BeginWork(TWorkMode mode, std::int64_t countMax);
+  void DoWork(TWorkMode mode, std::int64_t count);
+  void EndWork(TWorkMode mode);
+
+ private:
+  class Connection;
+
+  struct WorkLevel {
+    int level = 0;
+    std::int64_t count = 0;
+  };
+
+  std::unique_ptr<Connection> connection_;
+  WorkLevel work_[2];
+  int responseCode_ = -1;
+  std::string responseText_;
+};
+
+}  // namespace setup

@@ -1,0 +1,31 @@
+// A Wine-style prefix with drive C: and an install folder, and a client whose reads
+// give up quickly enough that a faulty test ends instead of hanging.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/base/FileSystem.h"
+#include "platform/http/IdHTTP.h"
+#include "support/TempDir.h"
+
+namespace setup::test {
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() {
+    std::filesystem::create_directories(InstallFolder());
+    http_.ReadTimeout = 10000;
+  }
+
+  std::filesystem::path InstallFolder() const { return prefix_.Path() / "drive_c" / "KORVANEMAIN"; }
+  std::filesystem::path LocalFile() const { return InstallFolder() / "main.zip"; }
+  static constexpr const char* kLocalPath = "C:\\KORVANEMAIN\\main.zip";
+
+  TempDir prefix_;
+  FileSystem files_{prefix_.Path()};
+  TIdHTTP http_;
+};
+
+}  // namespace setup::test

@@ -1,0 +1,121 @@
+// How GetFile takes each kind of answer: what reaches the local file, the failure it
+// raises, and the work events reported while the body is read.
+#include <gtest/gtest.h>
+
+#include "platform/base/Exception.h"
+#include "transfer/GetFile.h"
+#include "unit/http/DownloadFixture.h"
+#include "unit/http/ScriptedServer.h"
+#include "unit/http/WorkRecorder.h"
+
+namespace setup::test {
+namespace {
+
+using After = ScriptedReply::After;
+
+enum class Failure { None, Status, Protocol, ClosedGracefully, Socket, OtherClient };
+
+struct AnswerCase {
+  const char* name;
+  std::string answer;
+  After after;
+  Failure failure;
+  std::string message;
+  std::string file;
+  std::string events;
+};
+
+const std::string kNineMiB(9 << 20, 'z');
+
+const AnswerCase kAnswers[] = {
+    {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", After::KeepOpen,
+     Failure::None, "", "hello", "begin 5;work 5;end"},
+    {"BeyondEightMiB", "HTTP/1.1 200 OK\r\nContent-Length: 9437184\r\n\r\n" + kNineMiB,
+     After::KeepOpen, Failure::None, "", kNineMiB, "begin 9437184;work 9437184;end"},
+    {"EmptyContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", After::KeepOpen,
+     Failure::None, "", "", ""},
+    {"Chunked",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\n\r\n",
+     After::KeepOpen, Failure::None, "", "abcdefg", "begin 3;work 3;end;begin 4;work 4;end"},
+    {"UntilClose", "HTTP/1.1 200 OK\r\n\r\nuntil close", After::Close, Failure::None, "",
+     "until close", "begin 0;work 11;end"},
+    {"ContinueThenOk",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", After::KeepOpen,
+     Failure::None, "", "ok", "begin 2;work 2;end"},
+    {"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", After::KeepOpen, Failure::Status,
+     "HTTP Error:204: HTTP/1.1 204 No Content", "", ""},
+    {"PartialContent", "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nabc",
+     After::KeepOpen, Failure::Status, "HTTP Error:206: HTTP/1.1 206 Partial Content", "abc",
+     "begin 3;work 3;end"},
+    {"RedirectNotFollowed",
+     "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/other\r\nContent-Length: 4\r\n\r\nmove",
+     After::KeepOpen, Failure::Protocol, "HTTP/1.1 302 Found", "", "begin 4;work 4;end"},
+    {"OkWithLocation", "HTTP/1.1 200 OK\r\nLocation: /elsewhere\r\nContent-Length: 2\r\n\r\nhi",
+     After::KeepOpen, Failure::Protocol, "HTTP/1.1 200 OK", "", "begin 2;work 2;end"},
+    {"NotFoundPageDropped",
+     "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: "
+     "22\r\n\r\n<html>missing</html>\r\n",
+     After::KeepOpen, Failure::Protocol, "HTTP/1.1 404 Not Found", "", "begin 22;work 22;end"},
+    {"ReasonKeptAsSent", "HTTP/1.1 401  Nicht erlaubt \r\nContent-Length: 0\r\n\r\n",
+     After::KeepOpen, Failure::Protocol, "HTTP/1.1 401  Nicht erlaubt ", "", ""},
+    {"SwitchingProtocolsRefused", "HTTP/1.1 101 Switching Protocols\r\n\r\n", After::KeepOpen,
+     Failure::Protocol, "HTTP/1.1 101 Switching Protocols", "", ""},
+    {"CodeNotANumber", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nhi", After::KeepOpen,
+     Failure::Protocol, "HTTP/1.1 OK", "", ""},
+    {"CodeOutOfRange", "HTTP/1.1 2000 Huge\r\nContent-Length: 0\r\n\r\n", After::KeepOpen,
+     Failure::Protocol, "HTTP/1.1 2000 Huge", "", ""},
+    {"ClosedBeforeStatusLine", "", After::Close, Failure::ClosedGracefully,
+     "Connection Closed Gracefully.", "", ""},
+    // A body cut short is a failed download, never a shorter file reported as done.
+    {"ContentCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Close,
+     Failure::ClosedGracefully, "Connection Closed Gracefully.", "abc", "begin 10;work 3;end"},
+    {"ChunkCutShort", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n5\r\ncd",
+     After::Close, Failure::ClosedGracefully, "Connection Closed Gracefully.", "abcd",
+     "begin 2;work 2;end;begin 5;work 2;end"},
+    // A server that stops sending is given up on after the client's read time limit.
+    {"StalledBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall,
+     Failure::Socket, "Socket Error # 10060\r\nConnection timed out.", "abc",
+     "begin 10;work 3;end"},
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GetFileAnswerTest : public DownloadTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+Failure KindOf(const Exception& error) {
+  if (dynamic_cast<const EIdHTTPProtocolException*>(&error)) return Failure::Protocol;
+  if (dynamic_cast<const EIdConnClosedGracefully*>(&error)) return Failure::ClosedGracefully;
+  if (dynamic_cast<const EIdSocketError*>(&error)) return Failure::Socket;
+  if (dynamic_cast<const EIdException*>(&error)) return Failure::OtherClient;
+  return Failure::Status;
+}
+
+TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
+  const AnswerCase& c = GetParam();
+  ScriptedServer server({{c.answer, c.after}});
+  http_.ReadTimeout = c.after == After::Stall ? 300 : http_.ReadTimeout;
+  WriteFile(LocalFile(), "left from an earlier run");
+  WorkRecorder recorder(http_);
+
+  Failure failure = Failure::None;
+  std::string message;
+  try {
+    GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath);
+  } catch (const Exception& error) {
+    failure = KindOf(error);
+    message = error.Message();
+  }
+
+  EXPECT_EQ(failure, c.failure);
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(ReadFile(LocalFile()), c.file);
+  EXPECT_EQ(recorder.Events(), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GetFileAnswerTest, ::testing::ValuesIn(kAnswers),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace setup::test

@@ -1,0 +1,117 @@
+// The client's own rules: work nesting, status codes read from status lines, URLs,
+// and the text settings a translation walker reaches by name.
+#include <gtest/gtest.h>
+
+#include <boost/asio/error.hpp>
+
+#include "platform/base/Exception.h"
+#include "platform/http/HttpUrl.h"
+#include "platform/http/IdHTTP.h"
+#include "platform/http/SocketError.h"
+#include "platform/http/StatusLine.h"
+#include "unit/http/WorkRecorder.h"
+
+namespace setup::test {
+namespace {
+
+TEST(IdHTTPWork, OnlyOutermostLevelIsReportedAndCountsRunFromItsBegin) {
+  TIdHTTP http;
+  WorkRecorder recorder(http, false);
+  http.DoWork(TWorkMode::wmRead, 9);  // outside any level: nothing
+  http.BeginWork(TWorkMode::wmRead, 10);
+  http.DoWork(TWorkMode::wmRead, 3);
+  http.BeginWork(TWorkMode::wmRead, 20);
+  http.DoWork(TWorkMode::wmRead, 4);
+  http.EndWork(TWorkMode::wmRead);
+  http.DoWork(TWorkMode::wmRead, 1);
+  http.EndWork(TWorkMode::wmRead);
+  http.EndWork(TWorkMode::wmRead);  // unbalanced end: nothing
+  http.BeginWork(TWorkMode::wmRead, 0);
+  http.DoWork(TWorkMode::wmRead, 2);
+  http.EndWork(TWorkMode::wmRead);
+  EXPECT_EQ(recorder.Events(), "begin 10;work 3;work 7;work 8;end;begin 0;work 2;end");
+}
+
+TEST(IdHTTPStatusLine, CodeIsSecondWordWhenItIsANumber) {
+  const std::pair<const char*, int> cases[] = {
+      {"HTTP/1.1 200 OK", 200},
+      {"HTTP/1.0 404 Not Found", 404},
+      {"HTTP/1.1 204", 204},
+      {"HTTP/1.1 OK", -1},
+      {"HTTP/1.1  200 OK", -1},
+      {"HTTP/1.1 20x OK", -1},
+      {"HTTP/1.1", -1},
+      {"", -1},
+      {"HTTP/1.1 99999999999 Big", -1},
+  };
+  for (const auto& [line, code] : cases) EXPECT_EQ(ResponseCodeOf(line), code) << line;
+}
+
+TEST(IdHTTPUrl, PartsOfDownloadUrls) {
+  struct Case {
+    const char* url;
+    const char* host;
+    int port;
+    const char* path;
+    const char* hostHeader;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8642/catalogus/korvane/main.zip", "127.0.0.1", 8642,
+       "/catalogus/korvane/main.zip", "127.0.0.1:8642"},
+      {"HTTP://www.example.be/catalogus/korvane/x%20y", "www.example.be", 80,
+       "/catalogus/korvane/x%20y", "www.example.be"},
+      {"http://www.example.be:80/a", "www.example.be", 80, "/a", "www.example.be"},
+      {"http://[::1]:81/a", "[::1]", 81, "/a", "[::1]:81"},
+      {"http://host", "host", 80, "/", "host"},
+  };
+  for (const auto& c : cases) {
+    const auto url = ParseHttpUrl(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->port, c.port);
+    EXPECT_EQ(url->path, c.path);
+    EXPECT_EQ(url->HostHeader(), c.hostHeader);
+  }
+  for (const char* bad : {"https://host/", "ftp://host/", "http:///path", "http://host:/",
+                          "http://host:99999/", "http://host:8x/"}) {
+    EXPECT_FALSE(ParseHttpUrl(bad)) << bad;
+  }
+}
+
+TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
+  const std::pair<boost::system::error_code, std::string> cases[] = {
+      {boost::asio::error::connection_refused, "Socket Error # 10061\r\nConnection refused."},
+      {boost::asio::error::network_unreachable, "Socket Error # 10051\r\nNetwork is unreachable."},
+      {boost::asio::error::connection_reset, "Socket Error # 10054\r\nConnection reset by peer."},
+      {boost::asio::error::timed_out, "Socket Error # 10060\r\nConnection timed out."},
+      {boost::asio::error::host_unreachable, "Socket Error # 10065\r\nNo route to host."},
+      {boost::asio::error::host_not_found, "Socket Error # 11001\r\nHost not found."},
+      {boost::asio::error::host_not_found_try_again, "Socket Error # 11001\r\nHost not found."},
+  };
+  for (const auto& [error, message] : cases) {
+    try {
+      RaiseSocketError(error);
+    } catch (const EIdSocketError& raised) {
+      EXPECT_EQ(raised.Message(), message);
+    }
+  }
+}
+
+TEST(IdHTTPSettings, TextSettingsByPath) {
+  TIdHTTP http;
+  EXPECT_EQ(
+      TIdHTTP::TextSettingPaths(),
+      (std::vector<std::string>{"Request.Accept", "Request.UserAgent", "ProxyParams.ProxyServer"}));
+  EXPECT_EQ(http.GetTextSetting("Request.Accept"), "text/html, */*");
+  EXPECT_EQ(http.GetTextSetting("Request.UserAgent"), "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(http.GetTextSetting("ProxyParams.ProxyServer"), "");
+  EXPECT_EQ(http.ProxyParams.ProxyPort, 0);
+
+  EXPECT_TRUE(http.SetTextSetting("ProxyParams.ProxyServer", "proxy.local"));
+  EXPECT_EQ(http.ProxyParams.ProxyServer, "proxy.local");
+  EXPECT_FALSE(http.SetTextSetting("Request.Nothing", "x"));
+  EXPECT_EQ(http.GetTextSetting("Request.Nothing"), "");
+}
+
+}  // namespace
+}  // namespace setup::test

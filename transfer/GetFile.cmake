@@ -1,0 +1,1 @@
+setup_library(setup_getfile SOURCES GetFile.cpp LINK setup_http setup_files setup_base)
