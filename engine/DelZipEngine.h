@@ -18,15 +18,15 @@ extern "C" {
  * to 15 carry the archive library's own error number and bits 16 to 30 the system's error
  * number when one of them was involved. 0 means no error. */
 enum {
-  DZ_ERR_OPEN_ARCHIVE = 1,   /* the archive cannot be opened or is not a ZIP archive */
-  DZ_ERR_NO_FOLDER = 2,      /* the extraction folder does not exist */
-  DZ_ERR_UNSAFE_NAME = 3,    /* an entry's name leads outside the extraction folder */
-  DZ_ERR_PASSWORD = 4,       /* no password opened an encrypted entry */
-  DZ_ERR_READ_ENTRY = 5,     /* an entry's data is damaged or cannot be decoded */
-  DZ_ERR_WRITE = 6,          /* a folder or file cannot be created or written */
-  DZ_ERR_UNSUPPORTED = 7,    /* compression or encryption method not supported */
-  DZ_ERR_ABORTED = 8,        /* the caller asked to stop */
-  DZ_ERR_INTERNAL = 9,       /* the engine ran out of memory or met an unforeseen fault */
+  DZ_ERR_OPEN_ARCHIVE = 1, /* the archive cannot be opened or is not a ZIP archive */
+  DZ_ERR_NO_FOLDER = 2,    /* the extraction folder does not exist */
+  DZ_ERR_UNSAFE_NAME = 3,  /* an entry's name leads outside the extraction folder */
+  DZ_ERR_PASSWORD = 4,     /* no password opened an encrypted entry */
+  DZ_ERR_READ_ENTRY = 5,   /* an entry's data is damaged or cannot be decoded */
+  DZ_ERR_WRITE = 6,        /* a folder or file cannot be created or written */
+  DZ_ERR_UNSUPPORTED = 7,  /* compression or encryption method not supported */
+  DZ_ERR_ABORTED = 8,      /* the caller asked to stop */
+  DZ_ERR_INTERNAL = 9,     /* the engine ran out of memory or met an unforeseen fault */
   /* Found by the loader before the engine runs. */
   DZ_ERR_ENGINE_LOAD = 10,   /* the module cannot be loaded or lacks an entry point */
   DZ_ERR_ENGINE_VERSION = 11 /* the module reports a version the loader does not accept */
@@ -36,8 +36,8 @@ enum {
 
 /* Extraction options. */
 enum {
-  DZ_OPT_DIR_NAMES = 1,  /* follow the folder names stored in the archive */
-  DZ_OPT_OVERWRITE = 2   /* replace existing files; otherwise they are passed over */
+  DZ_OPT_DIR_NAMES = 1, /* follow the folder names stored in the archive */
+  DZ_OPT_OVERWRITE = 2  /* replace existing files; otherwise they are passed over */
 };
 
 /* Reports from the engine. Each returns 0 to let the engine go on; any other value stops
@@ -76,8 +76,7 @@ typedef int32_t (*dz_version_fn)(void);
 typedef int32_t (*dz_list_fn)(const char* archive_path, const char* archive_label,
                               const dz_callbacks* callbacks);
 /* Extracts every entry; returns 0 or the code of the last error it reported. */
-typedef int32_t (*dz_extract_fn)(const dz_extract_request* request,
-                                 const dz_callbacks* callbacks);
+typedef int32_t (*dz_extract_fn)(const dz_extract_request* request, const dz_callbacks* callbacks);
 
 #define DZ_VERSION_SYMBOL "dz_version"
 #define DZ_LIST_SYMBOL "dz_list"

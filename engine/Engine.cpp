@@ -25,7 +25,9 @@ std::int32_t Guarded(const dz_callbacks* callbacks, Operation operation) {
 
 }  // namespace
 
-DZ_EXPORT int32_t dz_version(void) { return DZ_ENGINE_VERSION; }
+DZ_EXPORT int32_t dz_version(void) {
+  return DZ_ENGINE_VERSION;
+}
 
 DZ_EXPORT int32_t dz_list(const char* archive_path, const char* archive_label,
                           const dz_callbacks* callbacks) {

@@ -29,7 +29,9 @@ struct EntryCloser {
 };
 using EntryFile = std::unique_ptr<zip_file_t, EntryCloser>;
 
-std::string SystemText(int error) { return std::strerror(error); }
+std::string SystemText(int error) {
+  return std::strerror(error);
+}
 
 // Opens the archive, or reports why it cannot be opened.
 Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
@@ -38,9 +40,9 @@ Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
   if (!archive) {
     zip_error_t detail;
     zip_error_init_with_code(&detail, error);
-    reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, error, zip_error_code_system(&detail)),
-                   std::string("Cannot open archive ") + label + ": " +
-                       zip_error_strerror(&detail));
+    reporter.Error(
+        ErrorCode(DZ_ERR_OPEN_ARCHIVE, error, zip_error_code_system(&detail)),
+        std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
     zip_error_fini(&detail);
   }
   return Archive(archive);
@@ -110,8 +112,8 @@ class Extraction {
     for (std::size_t i = 0; i < folders; ++i) {
       folder += "/" + route->parts[i];
       if (const int error = MakeFolder(folder)) {
-        Fail(DZ_ERR_WRITE, name, std::string("Cannot create ") + name + ": " + SystemText(error),
-             0, error);
+        Fail(DZ_ERR_WRITE, name, std::string("Cannot create ") + name + ": " + SystemText(error), 0,
+             error);
         return;
       }
     }
@@ -134,9 +136,10 @@ class Extraction {
   }
 
   EntryFile OpenEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name) {
-    const bool encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                           stat.encryption_method != ZIP_EM_NONE;
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0)) {
+    const bool encrypted =
+        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) &&
+        !zip_compression_method_supported(stat.comp_method, 0)) {
       Fail(DZ_ERR_UNSUPPORTED, name, std::string("Unsupported compression method in ") + name);
       return nullptr;
     }
@@ -152,8 +155,9 @@ class Extraction {
       zip_error_t* error = zip_get_error(archive_);
       const int code = zip_error_code_zip(error);
       if (code != ZIP_ER_WRONGPASSWD && code != ZIP_ER_NOPASSWD) {
-        Fail(DZ_ERR_READ_ENTRY, name, std::string("Cannot read ") + name + ": " + zip_error_strerror(error),
-             code, zip_error_code_system(error));
+        Fail(DZ_ERR_READ_ENTRY, name,
+             std::string("Cannot read ") + name + ": " + zip_error_strerror(error), code,
+             zip_error_code_system(error));
         return nullptr;
       }
       auto further = reporter_.Password(name);
@@ -184,7 +188,8 @@ class Extraction {
       const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
       if (got < 0) {
         zip_error_t* error = zip_file_get_error(entry.get());
-        Fail(DZ_ERR_READ_ENTRY, name, std::string("Damaged entry ") + name + ": " + zip_error_strerror(error),
+        Fail(DZ_ERR_READ_ENTRY, name,
+             std::string("Damaged entry ") + name + ": " + zip_error_strerror(error),
              zip_error_code_zip(error), zip_error_code_system(error));
         return;
       }
@@ -196,7 +201,8 @@ class Extraction {
       if (!Report()) return;
     }
     if ((stat.valid & ZIP_STAT_SIZE) && written != stat.size) {
-      Fail(DZ_ERR_READ_ENTRY, name, std::string("Damaged entry ") + name + ": size differs", ZIP_ER_INCONS);
+      Fail(DZ_ERR_READ_ENTRY, name, std::string("Damaged entry ") + name + ": size differs",
+           ZIP_ER_INCONS);
       return;
     }
     if (const int error = out.Commit((stat.valid & ZIP_STAT_MTIME) ? stat.mtime : time(nullptr)))

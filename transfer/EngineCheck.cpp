@@ -16,10 +16,9 @@ void VerifyEngine(const FileSystem& files, std::string_view enginePath,
   const auto native = files.ToNative(enginePath);
   if (!native) throw Exception(Format(_("Cannot read file %s"), shown));
   const std::string actual = FileSha256Hex(*native, shown);
-  const bool same = std::equal(actual.begin(), actual.end(), expectedDigestHex.begin(),
-                               expectedDigestHex.end(), [](char a, char b) {
-                                 return a == std::tolower(static_cast<unsigned char>(b));
-                               });
+  const bool same =
+      std::equal(actual.begin(), actual.end(), expectedDigestHex.begin(), expectedDigestHex.end(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
   if (!same) throw Exception(_("The downloaded extraction engine is not the expected one."));
 }
 

@@ -7,7 +7,9 @@
 
 namespace setup {
 
-EngineLibrary::~EngineLibrary() { Release(); }
+EngineLibrary::~EngineLibrary() {
+  Release();
+}
 
 void EngineLibrary::Release() {
   if (handle_) dlclose(handle_);
@@ -37,8 +39,8 @@ std::int32_t EngineLibrary::Load(const FileSystem& files, std::string_view folde
   handle_ = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* reason = dlerror();
-    return Fail(DZ_ERR_ENGINE_LOAD, Format(_("Cannot load the extraction engine %s: %s"), shown,
-                                           reason ? reason : ""));
+    return Fail(DZ_ERR_ENGINE_LOAD,
+                Format(_("Cannot load the extraction engine %s: %s"), shown, reason ? reason : ""));
   }
   // dlsym hands out object pointers; the engine's interface fixes what they point to.
   auto version = reinterpret_cast<dz_version_fn>(dlsym(handle_, DZ_VERSION_SYMBOL));

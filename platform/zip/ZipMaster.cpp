@@ -116,7 +116,7 @@ class TZipMaster::Operation {
   std::uint64_t total_ = 0;
   int passwordRequests_ = 0;
   std::exception_ptr pending_;
-  const dz_callbacks callbacks_{this,      &OnTotal,    &OnProgress, &OnEntry,
+  const dz_callbacks callbacks_{this,       &OnTotal,   &OnProgress, &OnEntry,
                                 &OnMessage, &OnSkipped, &OnPassword, &OnEnd};
 };
 
