@@ -38,9 +38,13 @@ std::int32_t EngineLibrary::Load(const FileSystem& files, std::string_view folde
   }
   handle_ = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
-    const char* reason = dlerror();
+    const char* error = dlerror();
+    // The loader names the native file; the user knows it by its Windows path.
+    std::string reason = error ? error : "";
+    if (const auto at = reason.find(target); at != std::string::npos && target != shown)
+      reason.replace(at, target.size(), shown);
     return Fail(DZ_ERR_ENGINE_LOAD,
-                Format(_("Cannot load the extraction engine %s: %s"), shown, reason ? reason : ""));
+                Format(_("Cannot load the extraction engine %s: %s"), shown, reason));
   }
   // dlsym hands out object pointers; the engine's interface fixes what they point to.
   auto version = reinterpret_cast<dz_version_fn>(dlsym(handle_, DZ_VERSION_SYMBOL));

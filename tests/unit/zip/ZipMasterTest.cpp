@@ -34,19 +34,23 @@ class ZipMasterTest : public ZipFixture {
   }
 };
 
-TEST_F(ZipMasterTest, EnginesOutsideVersions179To300AreRefused) {
-  const std::pair<int, std::string> cases[] = {
-      {178,
-       "Unzip Error:11: The extraction engine C:\\KORVANEMAIN\\DelZip179.dll has version "
-       "178; versions 179 to 300 are accepted"},
-      {301,
-       "Unzip Error:11: The extraction engine C:\\KORVANEMAIN\\DelZip179.dll has version "
-       "301; versions 179 to 300 are accepted"},
-      {300, ""},
+TEST_F(ZipMasterTest, OnlyEnginesOfVersions179To300Load) {
+  const fs::path engines = SCRIPT_ENGINE_DIR;
+  const std::string shown = "C:\\KORVANEMAIN\\DelZip179.dll";
+  const std::string refused = "Unzip Error:11: The extraction engine " + shown + " has version ";
+  const std::pair<fs::path, std::string> cases[] = {
+      {engines / "v178" / "DelZip179.dll", refused + "178; versions 179 to 300 are accepted"},
+      {engines / "v301" / "DelZip179.dll", refused + "301; versions 179 to 300 are accepted"},
+      {engines / "v300" / "DelZip179.dll", ""},
+      {SETUP_ZLIB_FILE, "Unzip Error:10: " + shown + " is not an extraction engine"},
+      {prefix_.Path() / "not-a-module", "Unzip Error:10: Cannot load the extraction engine " +
+                                            shown + ": " + shown + ": invalid ELF header"},
   };
-  for (const auto& [version, message] : cases) {
-    SCOPED_TRACE(version);
-    Script(version, "entry 0 a.txt\ntotal 10\nprogress 10\nend\n");
+  WriteFile(prefix_.Path() / "not-a-module", std::string(200, 'x'));
+  for (const auto& [module, message] : cases) {
+    SCOPED_TRACE(module);
+    InstallEngine(module);
+    WriteFile(Native("main.zip"), "entry 0 a.txt\ntotal 10\nprogress 10\nend\n");
     EXPECT_EQ(Run(), message);
     EXPECT_EQ(fs::exists(Native("main.zip")), !message.empty());
     EXPECT_FALSE(EngineMapped(Native("DelZip179.dll")));
