@@ -3,9 +3,12 @@
 // Stand-in engines (ScriptEngine.cpp) read the "archive" as the script of their reports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ZipFixture.h"
 #include "engine/DelZipEngine.h"
 #include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
 #include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +71,23 @@ TEST_F(ZipMasterTest, TheEngineIsLoadedFromDllDirectoryOnlyWhileAnOperationRuns)
   ASSERT_FALSE(mappedWhileWorking.empty());
   EXPECT_EQ(std::count(mappedWhileWorking.begin(), mappedWhileWorking.end(), false), 0);
   EXPECT_EQ(ReadFile(Native("b.txt")), "b");
+}
+
+// Without the file in DLLDirectory the system's library search is asked for the bare
+// name; the search path is fixed when a process starts, so a child run shows it.
+TEST_F(ZipMasterTest, WithoutTheFileInDllDirectoryTheSystemSearchFindsTheEngine) {
+  if (std::getenv("SETUP_ZIP_SEARCH_CHILD")) {
+    MakeZip("main.zip", {{"a.txt", "a"}});
+    zip_.SetDLLDirectory("C:\\");
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(ReadFile(Native("a.txt")), "a");
+    return;
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string folder = fs::path(SETUP_ENGINE_FILE).parent_path().string();
+  EXPECT_EQ(RunCommand({"env", "SETUP_ZIP_SEARCH_CHILD=1", "LD_LIBRARY_PATH=" + folder, self,
+                        "--gtest_filter=ZipMasterTest.WithoutTheFileInDllDirectory*"}),
+            0);
 }
 
 // The list ends a batch (101), the engine's reports give 100 * done / total rounded
