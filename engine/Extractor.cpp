@@ -7,10 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/EntryName.h"
+#include "engine/FolderIndex.h"
 #include "engine/OutputFile.h"
 
 namespace setup::engine {
@@ -109,29 +110,39 @@ class Extraction {
     if (route->parts.empty()) return;
     const std::size_t folders = route->folder ? route->parts.size() : route->parts.size() - 1;
     std::string folder = request_.base_dir;
+    std::string routeSoFar;
     for (std::size_t i = 0; i < folders; ++i) {
-      folder += "/" + route->parts[i];
-      if (const int error = MakeFolder(folder)) {
+      routeSoFar += "/" + route->parts[i];
+      if (const auto made = madeFolders_.find(routeSoFar); made != madeFolders_.end()) {
+        folder = made->second;
+        continue;
+      }
+      if (const int error = MakeFolder(folder, route->parts[i])) {
         Fail(DZ_ERR_WRITE, name, std::string("Cannot create ") + name + ": " + SystemText(error), 0,
              error);
         return;
       }
+      madeFolders_.emplace(routeSoFar, folder);
     }
     if (route->folder) return;
     // The data of an entry stored as a symbolic link is written as a plain file holding
     // the link's target: links are never created, so none can lead a later entry astray.
-    WriteEntry(index, stat, name, folder, route->parts.back());
+    WriteEntry(index, stat, name, folder, names_.Resolve(folder, route->parts.back()));
   }
 
-  int MakeFolder(const std::string& path) {
-    if (madeFolders_.count(path)) return 0;
-    if (mkdir(path.c_str(), 0777) != 0) {
+  // Makes (or finds) the sub-folder part of folder and moves folder on to it.
+  int MakeFolder(std::string& folder, const std::string& part) {
+    const std::string existing = names_.Resolve(folder, part);
+    const std::string path = folder + "/" + existing;
+    if (mkdir(path.c_str(), 0777) == 0) {
+      names_.Add(folder, existing);
+    } else {
       if (errno != EEXIST) return errno;
       struct stat info;
       if (stat(path.c_str(), &info) != 0) return errno;
       if (!S_ISDIR(info.st_mode)) return ENOTDIR;
     }
-    madeFolders_.insert(path);
+    folder = path;
     return 0;
   }
 
@@ -206,14 +217,17 @@ class Extraction {
       return;
     }
     if (const int error = out.Commit((stat.valid & ZIP_STAT_MTIME) ? stat.mtime : time(nullptr)))
-      writeFailed(error);
+      return writeFailed(error);
+    names_.Add(folder, fileName);
   }
 
   const dz_extract_request& request_;
   zip_t* archive_;
   Reporter& reporter_;
   std::vector<char> buffer_;
-  std::unordered_set<std::string> madeFolders_;
+  FolderIndex names_;
+  // Folder routes of the archive already made, with the native folders they lead to.
+  std::unordered_map<std::string, std::string> madeFolders_;
   std::uint64_t done_ = 0;
   std::uint64_t reported_ = 0;
 };

@@ -103,6 +103,22 @@ TEST_F(UnzipTest, UpgradeReplacesWhatMainDelivered) {
   EXPECT_FALSE(fs::exists(Native("upgrade.zip")));
 }
 
+// Names are matched without regard to case, as Windows does: an upgrade that spells a
+// file or folder differently still replaces it rather than adding a second one.
+TEST_F(UnzipTest, UpgradeReplacesFilesWhoseNamesDifferOnlyInCase) {
+  MakeZip("main.zip", {{"Lib/A.dll", "a 1.0"}, {"Korvanemain.exe", "1.0"}});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
+  MakeZip("upgrade.zip",
+          {{"LIB/a.DLL", "a 1.1"}, {"LIB/new.dll", "new"}, {"KORVANEMAIN.EXE", "1.1"}});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\upgrade.zip"), "");
+
+  EXPECT_EQ(ReadFile(Native("Lib/A.dll")), "a 1.1");
+  EXPECT_EQ(ReadFile(Native("Lib/new.dll")), "new");
+  EXPECT_EQ(ReadFile(Native("Korvanemain.exe")), "1.1");
+  EXPECT_FALSE(fs::exists(Native("LIB")));
+  EXPECT_FALSE(fs::exists(Native("KORVANEMAIN.EXE")));
+}
+
 // Every failure leaves the archive, names the code and the engine's words, writes nothing
 // outside the install folder, and still extracts the sound entries of the archive.
 TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
