@@ -1,0 +1,297 @@
+// Unzip with the real engine over archives made by Info-ZIP zip and, for what zip will
+// not write, by libzip: where entries land, what stays, the messages and the archive's fate.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+
+#include "ZipFixture.h"
+#include "engine/DelZipEngine.h"
+#include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
+#include "transfer/Unzip.h"
+
+namespace fs = std::filesystem;
+
+namespace setup::test {
+namespace {
+
+// The message Unzip raises, or "" when it returns normally.
+std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
+  try {
+    Unzip(zip, files, path);
+    return "";
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+}
+
+std::string Backslashed(const fs::path& path) {
+  std::string text = path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+using UnzipTest = ZipFixture;
+
+TEST_F(UnzipTest, EntriesLandInTheArchivesFolderWithTheirSubFoldersAndTheArchiveGoes) {
+  const std::string big = NoiseBytes(700 * 1024, 1);
+  WriteFile(Native("KORVANEMAIN.EXE"), "old program");
+  WriteFile(Native("KEEP.TXT"), "not in the archive");
+  MakeZip(
+      "main.zip",
+      {{"KORVANEMAIN.EXE", "new program"}, {"FOTO/model 1.jpg", big}, {"FOTO/sub/leeg.txt", ""}});
+
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
+
+  EXPECT_EQ(ReadFile(Native("KORVANEMAIN.EXE")), "new program");
+  EXPECT_EQ(ReadFile(Native("FOTO/model 1.jpg")), big);
+  EXPECT_EQ(ReadFile(Native("FOTO/sub/leeg.txt")), "");
+  EXPECT_EQ(ReadFile(Native("KEEP.TXT")), "not in the archive");
+  EXPECT_FALSE(fs::exists(Native("main.zip")));
+  EXPECT_EQ(zip_.ExtrBaseDir(), "C:\\KORVANEMAIN\\");
+  EXPECT_EQ(zip_.ZipFileName(), "C:\\KORVANEMAIN\\main.zip");
+  EXPECT_EQ(zip_.FullErrCode(), 0);
+  EXPECT_EQ(zip_.ErrMessage(), "");
+}
+
+TEST_F(UnzipTest, EncryptedEntriesOpenWithThePassword) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::string secret = NoiseBytes(100 * 1024, 2);
+  const Case cases[] = {
+      {"traditional, zip -P",
+       [&] {
+         MakeZip("data.zip", {{"WINKEL.DAT", secret}, {"sub/b.txt", "b"}}, {"-P", kPassword});
+       }},
+      {"plain and traditional side by side",
+       [&] {
+         MakeZip("data.zip", {{"WINKEL.DAT", secret}}, {"-P", kPassword});
+         AddToZip(Native("data.zip"), "sub/b.txt", "b");
+       }},
+      {"WinZip AES-256",
+       [&] {
+         MakeRawZip(Native("data.zip"),
+                    {{"WINKEL.DAT", secret, ZIP_EM_AES_256}, {"sub/b.txt", "b", ZIP_EM_AES_128}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Native("sub"));
+    fs::remove(Native("WINKEL.DAT"));
+    c.make();
+    EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\data.zip"), "");
+    EXPECT_EQ(ReadFile(Native("WINKEL.DAT")), secret);
+    EXPECT_EQ(ReadFile(Native("sub/b.txt")), "b");
+    EXPECT_FALSE(fs::exists(Native("data.zip")));
+  }
+}
+
+TEST_F(UnzipTest, UpgradeReplacesWhatMainDelivered) {
+  MakeZip("main.zip", {{"KORVANEMAIN.EXE", "1.0"}, {"LIB/a.dll", "a 1.0"}, {"LIB/b.dll", "b 1.0"}},
+          {"-P", kPassword});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
+  MakeZip("upgrade.zip", {{"KORVANEMAIN.EXE", "1.1"}, {"LIB/b.dll", "b 1.1"}}, {"-P", kPassword});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\upgrade.zip"), "");
+
+  EXPECT_EQ(ReadFile(Native("KORVANEMAIN.EXE")), "1.1");
+  EXPECT_EQ(ReadFile(Native("LIB/a.dll")), "a 1.0");
+  EXPECT_EQ(ReadFile(Native("LIB/b.dll")), "b 1.1");
+  EXPECT_FALSE(fs::exists(Native("upgrade.zip")));
+}
+
+// Names are matched without regard to case, as Windows does: an upgrade that spells a
+// file or folder differently still replaces it rather than adding a second one.
+TEST_F(UnzipTest, UpgradeReplacesFilesWhoseNamesDifferOnlyInCase) {
+  MakeZip("main.zip", {{"Lib/A.dll", "a 1.0"}, {"Korvanemain.exe", "1.0"}});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
+  MakeZip("upgrade.zip",
+          {{"LIB/a.DLL", "a 1.1"}, {"LIB/new.dll", "new"}, {"KORVANEMAIN.EXE", "1.1"}});
+  ASSERT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\upgrade.zip"), "");
+
+  EXPECT_EQ(ReadFile(Native("Lib/A.dll")), "a 1.1");
+  EXPECT_EQ(ReadFile(Native("Lib/new.dll")), "new");
+  EXPECT_EQ(ReadFile(Native("Korvanemain.exe")), "1.1");
+  EXPECT_FALSE(fs::exists(Native("LIB")));
+  EXPECT_FALSE(fs::exists(Native("KORVANEMAIN.EXE")));
+}
+
+// Every failure leaves the archive, names the code and the engine's words, writes nothing
+// outside the install folder, and still extracts the sound entries of the archive.
+TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
+  const fs::path outside = prefix_.Path() / "drive_c";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string message;  // after "Unzip Error:"
+    bool soundEntryExtracted;
+  };
+  const std::string wrongPassword =
+      std::to_string(DZ_ERR_PASSWORD | ZIP_ER_WRONGPASSWD << 8) + ": Wrong password for x.txt";
+  const Case cases[] = {
+      {"climbing out",
+       [](const fs::path& a) {
+         MakeRawZip(a, {{"../evil.txt", "x"}, {"ok.txt", "ok"}});
+       },
+       "3: Refused ..\\evil.txt: it would be written outside the extraction folder", true},
+      {"climbing out from a sub-folder",
+       [](const fs::path& a) {
+         MakeRawZip(a, {{"sub/../../evil.txt", "x"}, {"ok.txt", "ok"}});
+       },
+       "3: Refused sub\\..\\..\\evil.txt: it would be written outside the extraction folder", true},
+      {"climbing out with backslashes",
+       [](const fs::path& a) {
+         MakeRawZip(a, {{"..\\..\\evil.txt", "x"}, {"ok.txt", "ok"}});
+       },
+       "3: Refused ..\\..\\evil.txt: it would be written outside the extraction folder", true},
+      {"absolute name",
+       [&](const fs::path& a) {
+         MakeRawZip(a, {{(outside / "evil.txt").string(), "x"}, {"ok.txt", "ok"}});
+       },
+       "3: Refused " + Backslashed(outside / "evil.txt") +
+           ": it would be written outside the extraction folder",
+       true},
+      {"drive letter",
+       [](const fs::path& a) {
+         MakeRawZip(a, {{"C:\\evil.txt", "x"}, {"ok.txt", "ok"}});
+       },
+       "3: Refused C:\\evil.txt: it would be written outside the extraction folder", true},
+      {"wrong password",
+       [&](const fs::path& a) {
+         MakeZip(a.filename().string(), {{"x.txt", "secret"}}, {"-P", "anders x"});
+         AddToZip(a, "ok.txt", "ok");
+       },
+       wrongPassword, true},
+      {"truncated archive",
+       [&](const fs::path& a) {
+         MakeZip(a.filename().string(), {{"ok.txt", NoiseBytes(4096, 3)}});
+         fs::resize_file(a, fs::file_size(a) / 2);
+       },
+       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
+           ": Cannot open archive C:\\KORVANEMAIN\\bad.zip: Not a zip archive",
+       false},
+      {"not an archive at all",
+       [](const fs::path& a) { WriteFile(a, "just some text, long enough to look at it"); },
+       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
+           ": Cannot open archive C:\\KORVANEMAIN\\bad.zip: Not a zip archive",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Native("ok.txt"));
+    c.make(Native("bad.zip"));
+    EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip"), "Unzip Error:" + c.message);
+    EXPECT_TRUE(fs::exists(Native("bad.zip")));
+    EXPECT_EQ(fs::exists(Native("ok.txt")), c.soundEntryExtracted);
+    EXPECT_FALSE(fs::exists(outside / "evil.txt"));
+    EXPECT_FALSE(fs::exists(prefix_.Path() / "evil.txt"));
+    EXPECT_FALSE(fs::exists(Native("x.txt")));
+    fs::remove(Native("bad.zip"));
+  }
+}
+
+TEST_F(UnzipTest, DamagedEntryDataLeavesTheFileItWouldReplace) {
+  WriteFile(Native("a.txt"), "before");
+  const std::string data(64 * 1024, 'k');
+  MakeZip("bad.zip", {{"a.txt", data}});
+  // The local header of the only entry is 30 bytes plus its name; spoil what follows it.
+  std::string bytes = ReadFile(Native("bad.zip"));
+  for (std::size_t i = 30 + 5 + 10; i < 30 + 5 + 40; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  WriteFile(Native("bad.zip"), bytes);
+
+  const std::string message = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip");
+  EXPECT_EQ(zip_.ErrCode(), DZ_ERR_READ_ENTRY);
+  EXPECT_EQ(message.rfind(
+                "Unzip Error:" + std::to_string(zip_.FullErrCode()) + ": Damaged entry a.txt: ", 0),
+            0u)
+      << message;
+  EXPECT_EQ(ReadFile(Native("a.txt")), "before");
+  EXPECT_TRUE(fs::exists(Native("bad.zip")));
+  for (const auto& item : fs::directory_iterator(install_))  // no half-written leftovers
+    EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
+}
+
+// Links are never made: a stored link becomes a plain file, so nothing can be routed
+// through it.
+TEST_F(UnzipTest, SymbolicLinkEntriesBecomePlainFiles) {
+  const fs::path outside = prefix_.Path() / "outside";
+  fs::create_directories(outside);
+  const fs::path source = prefix_.Path() / "linked";
+  fs::create_directories(source);
+  fs::create_symlink(outside, source / "link");
+  WriteFile(source / "ok.txt", "ok");
+  ASSERT_EQ(
+      RunCommand({"zip", "-q", "-y", "-r", Native("links.zip").string(), "."}, source.string()), 0);
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\links.zip"), "");
+  EXPECT_FALSE(fs::is_symlink(Native("link")));
+  EXPECT_EQ(ReadFile(Native("link")), outside.string());
+
+  fs::remove(Native("link"));
+  MakeRawZip(Native("hostile.zip"),
+             {{"esc", outside.string(), 0, S_IFLNK | 0777}, {"esc/evil.txt", "x"}});
+  const std::string message = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\hostile.zip");
+  EXPECT_EQ(message.rfind("Unzip Error:", 0), 0u);
+  EXPECT_EQ(zip_.ErrCode(), DZ_ERR_WRITE);
+  EXPECT_EQ(zip_.ErrMessage(), "Cannot create esc\\evil.txt: Not a directory");
+  EXPECT_FALSE(fs::is_symlink(Native("esc")));
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_TRUE(fs::exists(Native("hostile.zip")));
+}
+
+TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::string dllDirectory;
+    std::string message;
+  };
+  MakeZip("main.zip", {{"a.txt", "a"}});
+  const std::string missingEngine = "10: Cannot load the extraction engine DelZip179.dll: ";
+  const Case cases[] = {
+      {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
+       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
+           ": Cannot open archive C:\\KORVANEMAIN\\gone.zip: No such file"},
+      {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
+       "2: The extraction folder Q:\\ does not exist"},
+      {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
+       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+      {"no engine folder named", "C:\\KORVANEMAIN\\main.zip", "",
+       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zip_.SetDLLDirectory(c.dllDirectory);
+    EXPECT_EQ(UnzipMessage(zip_, files_, c.archive), "Unzip Error:" + c.message);
+  }
+  EXPECT_TRUE(fs::exists(Native("main.zip")));
+  EXPECT_FALSE(fs::exists(Native("a.txt")));
+}
+
+TEST_F(UnzipTest, AnEmptyArchiveExtractsNothingAndGoes) {
+  WriteFile(Native("leeg.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\leeg.zip"), "");
+  EXPECT_FALSE(fs::exists(Native("leeg.zip")));
+  EXPECT_EQ(progress_, (std::vector<Progress>{{0, 101}, {0, 0}, {0, 101}}));
+}
+
+TEST_F(UnzipTest, AnArchiveThatCannotBeDeletedStaysInSilence) {
+  MakeZip("main.zip", {{"a.txt", "a"}});
+  // Once the extraction has ended, the archive's name comes to hold a folder, which a
+  // file deletion cannot remove: the same for Unzip as an archive another program holds.
+  int batches = 0;
+  zip_.OnTotalProgress = [&](TZipMaster&, std::int64_t, std::int32_t perCent) {
+    if (perCent == 101 && ++batches == 2) {
+      fs::rename(Native("main.zip"), Native("moved.zip"));
+      fs::create_directory(Native("main.zip"));
+    }
+  };
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
+  EXPECT_EQ(ReadFile(Native("a.txt")), "a");
+  EXPECT_TRUE(fs::exists(Native("main.zip")));
+}
+
+}  // namespace
+}  // namespace setup::test

@@ -1,0 +1,87 @@
+#include "ZipFixture.h"
+
+#include <zip.h>
+
+#include <random>
+#include <stdexcept>
+
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace setup::test {
+
+ZipFixture::ZipFixture()
+    : install_(prefix_.Path() / "drive_c" / "KORVANEMAIN"), files_(prefix_.Path()), zip_(files_) {
+  fs::create_directories(install_);
+  InstallEngine(SETUP_ENGINE_FILE);
+  // The settings the wizard window gives its zip component.
+  zip_.SetDLLDirectory("C:\\KORVANEMAIN\\");
+  zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
+  zip_.SetUnattended(true);
+  zip_.SetPassword(kPassword);
+  zip_.SetPasswordReqCount(1);
+  zip_.SetLanguage("NL");
+  zip_.OnTotalProgress = [this](TZipMaster&, std::int64_t total, std::int32_t perCent) {
+    progress_.push_back({total, perCent});
+  };
+  zip_.OnProcessMessages = [this] { ++pumped_; };
+}
+
+void ZipFixture::InstallEngine(const fs::path& module) const {
+  fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
+}
+
+fs::path ZipFixture::MakeZip(const std::string& archiveName,
+                             const std::vector<std::pair<std::string, std::string>>& entries,
+                             const std::vector<std::string>& extra) {
+  const fs::path source = prefix_.Path() / ("source-" + archiveName);
+  fs::remove_all(source);
+  fs::create_directories(source);
+  for (const auto& [name, data] : entries) {
+    fs::create_directories((source / name).parent_path());
+    WriteFile(source / name, data);
+  }
+  const fs::path archive = install_ / archiveName;
+  std::vector<std::string> argv{"zip", "-q", "-r"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(archive.string());
+  argv.push_back(".");
+  if (RunCommand(argv, source.string()) != 0) throw std::runtime_error("zip failed");
+  return archive;
+}
+
+void ZipFixture::AddToZip(const fs::path& archive, const std::string& name,
+                          const std::string& data) {
+  const fs::path source = prefix_.Path() / "source-added";
+  fs::remove_all(source);
+  fs::create_directories((source / name).parent_path());
+  WriteFile(source / name, data);
+  if (RunCommand({"zip", "-q", archive.string(), name}, source.string()) != 0)
+    throw std::runtime_error("zip failed");
+}
+
+void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
+  int error = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!za) throw std::runtime_error("zip_open failed");
+  for (const auto& entry : entries) {
+    zip_source_t* source = zip_source_buffer(za, entry.data.data(), entry.data.size(), 0);
+    const zip_int64_t index = zip_file_add(za, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    if (index < 0) throw std::runtime_error("zip_file_add failed");
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (entry.encryption) zip_file_set_encryption(za, at, entry.encryption, kPassword);
+    if (entry.unixMode)
+      zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
+  }
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string NoiseBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+}  // namespace setup::test

@@ -1,0 +1,64 @@
+// An install folder on a private Wine-style prefix with the extraction engine in it, a
+// zip component set up as the wizard window sets it up, and ways to make archives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/FileSystem.h"
+#include "platform/zip/ZipMaster.h"
+#include "support/TempDir.h"
+
+namespace setup::test {
+
+inline constexpr char kPassword[] = "korvane ";
+
+// One OnTotalProgress event.
+struct Progress {
+  std::int64_t totalSize;
+  std::int32_t perCent;
+  bool operator==(const Progress&) const = default;
+};
+
+class ZipFixture : public ::testing::Test {
+ protected:
+  ZipFixture();
+
+  // Native path of a file below the install folder C:\KORVANEMAIN\.
+  std::filesystem::path Native(const std::string& relative) const { return install_ / relative; }
+  // Puts an engine module into the install folder as DelZip179.dll.
+  void InstallEngine(const std::filesystem::path& module) const;
+  // Writes the files (relative name, contents) below a fresh source folder and runs
+  // Info-ZIP zip there over all of them; extra arguments such as -P go first.
+  std::filesystem::path MakeZip(const std::string& archiveName,
+                                const std::vector<std::pair<std::string, std::string>>& files,
+                                const std::vector<std::string>& extra = {});
+  // Adds one file to an existing archive with Info-ZIP zip, without its other arguments.
+  void AddToZip(const std::filesystem::path& archive, const std::string& name,
+                const std::string& data);
+
+  TempDir prefix_;
+  std::filesystem::path install_;
+  FileSystem files_;
+  TZipMaster zip_;
+  std::vector<Progress> progress_;
+  int pumped_ = 0;  // calls of OnProcessMessages
+};
+
+// Entries made with libzip, for names and attributes Info-ZIP will not write.
+struct RawEntry {
+  std::string name;
+  std::string data;
+  std::uint16_t encryption = 0;  // ZIP_EM_*; 0 for none
+  std::uint32_t unixMode = 0;    // stored as Unix attributes when not 0
+};
+void MakeRawZip(const std::filesystem::path& archive, const std::vector<RawEntry>& entries);
+
+// Bytes that do not compress, so that sizes on disk stay what the test says.
+std::string NoiseBytes(std::size_t size, unsigned seed);
+
+}  // namespace setup::test

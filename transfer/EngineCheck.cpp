@@ -1,0 +1,25 @@
+#include "transfer/EngineCheck.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/base/Exception.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Translate.h"
+#include "platform/digest/Sha256.h"
+
+namespace setup {
+
+void VerifyEngine(const FileSystem& files, std::string_view enginePath,
+                  std::string_view expectedDigestHex) {
+  const std::string shown(enginePath);
+  const auto native = files.ToNative(enginePath);
+  if (!native) throw Exception(Format(_("Cannot read file %s"), shown));
+  const std::string actual = FileSha256Hex(*native, shown);
+  const bool same =
+      std::equal(actual.begin(), actual.end(), expectedDigestHex.begin(), expectedDigestHex.end(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  if (!same) throw Exception(_("The downloaded extraction engine is not the expected one."));
+}
+
+}  // namespace setup
