@@ -106,8 +106,8 @@ class SettingGroup final : public Translatable {
     }
     for (auto& [name, rest] : nested) {
       const auto known = groupClasses.find(prefix_ + name);
-      auto chain = known == groupClasses.end() ? Chain("TPersistent") : Chain(known->second);
-      groups_.emplace(name, std::make_unique<SettingGroup>(std::move(chain), prefix_ + name + ".",
+      auto groupChain = known == groupClasses.end() ? Chain("TPersistent") : Chain(known->second);
+      groups_.emplace(name, std::make_unique<SettingGroup>(std::move(groupChain), prefix_ + name + ".",
                                                            std::move(rest), groupClasses, get, set));
     }
   }

@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  gettext zip unzip tinyproxy nginx-light python3 curl
+  gettext zip unzip tinyproxy nginx-light python3 curl time
   liblnk-utils fonts-wine xvfb xauth
 )
 missing=()

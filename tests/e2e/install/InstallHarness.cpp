@@ -59,7 +59,11 @@ void InstallHarness::Open() {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
 }
 
-void InstallHarness::Click(const char* control) { QTest::mouseClick(View().Control(control), Qt::LeftButton); }
+// Clicks near the left end, where a radio button's or check box's indicator is.
+void InstallHarness::Click(const char* control) {
+  QWidget* widget = View().Control(control);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+}
 
 void InstallHarness::SetText(const char* control, const std::string& text) { View().SetText(control, text); }
 

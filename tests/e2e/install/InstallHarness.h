@@ -21,6 +21,9 @@ namespace setup::test {
 inline constexpr char kTestPassword[] = "sleutel ";
 
 class InstallHarness : public ::testing::Test {
+ private:
+  bool application_ = (Application(), true);  // before any Qt object of the fixture
+
  protected:
   InstallHarness();
   ~InstallHarness() override;
