@@ -20,7 +20,9 @@ TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFol
   QCoreApplication::installTranslator(qtTexts_.get());
 }
 
-TranslationPlatform::~TranslationPlatform() { QCoreApplication::removeTranslator(qtTexts_.get()); }
+TranslationPlatform::~TranslationPlatform() {
+  QCoreApplication::removeTranslator(qtTexts_.get());
+}
 
 void SetTranslationIgnoreRules(ComponentTranslator& translator) {
   translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
@@ -36,7 +38,8 @@ BuildConfiguration CompiledConfiguration() {
   return {{build::kDownloadBaseUrl, build::kEngineDigest}, build::kArchivePassword};
 }
 
-SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translation, const BuildConfiguration& build)
+SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translation,
+                         const BuildConfiguration& build)
     : translation_(translation),
       zip_(files),
       linkFactory_(files),
@@ -63,10 +66,13 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   http_.OnWork = [this](TIdHTTP&, TWorkMode mode, std::int64_t count) {
     form_.IdHTTPWork(static_cast<int>(mode), count);
   };
-  http_.OnWorkEnd = [this](TIdHTTP&, TWorkMode mode) { form_.IdHTTPWorkEnd(static_cast<int>(mode)); };
+  http_.OnWorkEnd = [this](TIdHTTP&, TWorkMode mode) {
+    form_.IdHTTPWorkEnd(static_cast<int>(mode));
+  };
 
   auto bind = [this](const char* control, void (TfrmMain::*handler)()) {
-    view_.OnClick(control, [this, handler] { form_.Dispatch([this, handler] { (form_.*handler)(); }); });
+    view_.OnClick(control,
+                  [this, handler] { form_.Dispatch([this, handler] { (form_.*handler)(); }); });
   };
   bind("btNEXT", &TfrmMain::btNEXTClick);
   bind("btCANCEL", &TfrmMain::btCANCELClick);
@@ -78,8 +84,14 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
 
 SetupWindow::~SetupWindow() = default;
 
-void SetupWindow::UseLanguage(const std::string& code) { translation_.Catalogues().UseLanguage(code); }
-void SetupWindow::TranslateWindow() { translation_.Translator().TranslateComponent(translatable_); }
-void SetupWindow::RetranslateWindow() { translation_.Translator().RetranslateComponent(translatable_); }
+void SetupWindow::UseLanguage(const std::string& code) {
+  translation_.Catalogues().UseLanguage(code);
+}
+void SetupWindow::TranslateWindow() {
+  translation_.Translator().TranslateComponent(translatable_);
+}
+void SetupWindow::RetranslateWindow() {
+  translation_.Translator().RetranslateComponent(translatable_);
+}
 
 }  // namespace setup

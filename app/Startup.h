@@ -54,7 +54,8 @@ BuildConfiguration CompiledConfiguration();
 // wired together and created (its creation handler has run).
 class SetupWindow final : private LanguagePlatform {
  public:
-  SetupWindow(const FileSystem& files, TranslationPlatform& translation, const BuildConfiguration& build);
+  SetupWindow(const FileSystem& files, TranslationPlatform& translation,
+              const BuildConfiguration& build);
   ~SetupWindow() override;
 
   QtWizardView& View() { return view_; }

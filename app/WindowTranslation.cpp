@@ -55,7 +55,9 @@ class ControlSettings final : public Translatable {
       for (const auto* page : design_.PagesOf(control_.name)) lines.emplace_back(page->text);
     return lines;
   }
-  Translatable* SubObject(std::string_view property) override { return property == "Font" ? &font_ : nullptr; }
+  Translatable* SubObject(std::string_view property) override {
+    return property == "Font" ? &font_ : nullptr;
+  }
 
  private:
   bool HasText() const {
@@ -74,7 +76,8 @@ class ControlSettings final : public Translatable {
     }
   }
   std::string TextProperty() const {
-    const bool field = control_.kind == ControlKind::Edit || control_.kind == ControlKind::NumericEdit ||
+    const bool field = control_.kind == ControlKind::Edit ||
+                       control_.kind == ControlKind::NumericEdit ||
                        control_.kind == ControlKind::DirectoryEdit;
     return field ? "Text" : "Caption";
   }
@@ -107,8 +110,9 @@ class SettingGroup final : public Translatable {
     for (auto& [name, rest] : nested) {
       const auto known = groupClasses.find(prefix_ + name);
       auto groupChain = known == groupClasses.end() ? Chain("TPersistent") : Chain(known->second);
-      groups_.emplace(name, std::make_unique<SettingGroup>(std::move(groupChain), prefix_ + name + ".",
-                                                           std::move(rest), groupClasses, get, set));
+      groups_.emplace(name,
+                      std::make_unique<SettingGroup>(std::move(groupChain), prefix_ + name + ".",
+                                                     std::move(rest), groupClasses, get, set));
     }
   }
 
@@ -119,7 +123,9 @@ class SettingGroup final : public Translatable {
     for (const auto& [name, group] : groups_) properties.push_back({name, Kind::Object, true});
     return properties;
   }
-  std::string GetText(std::string_view property) const override { return get_(prefix_ + std::string(property)); }
+  std::string GetText(std::string_view property) const override {
+    return get_(prefix_ + std::string(property));
+  }
   void SetText(std::string_view property, const std::string& text) override {
     set_(prefix_ + std::string(property), text);
   }
@@ -139,15 +145,17 @@ class SettingGroup final : public Translatable {
 
 // A non-visual component: its name, then its own settings.
 template <typename Component>
-std::unique_ptr<Translatable> ComponentSettings(std::string_view className, std::string name,
-                                                Component& component,
-                                                const std::map<std::string, std::string>& groupClasses) {
+std::unique_ptr<Translatable> ComponentSettings(
+    std::string_view className, std::string name, Component& component,
+    const std::map<std::string, std::string>& groupClasses) {
   const auto& settings = Component::TextSettingPaths();
   std::vector<std::string> paths(settings.begin(), settings.end());
   paths.insert(paths.begin(), "Name");
   return std::make_unique<SettingGroup>(
       Chain(className), "", std::move(paths), groupClasses,
-      [&component, name](const std::string& path) { return path == "Name" ? name : component.GetTextSetting(path); },
+      [&component, name](const std::string& path) {
+        return path == "Name" ? name : component.GetTextSetting(path);
+      },
       [&component](const std::string& path, const std::string& text) {
         if (path != "Name") component.SetTextSetting(path, text);
       });
@@ -173,13 +181,21 @@ WindowTranslation::WindowTranslation(const FormResource& design, QtWizardView& v
 
 WindowTranslation::~WindowTranslation() = default;
 
-std::vector<std::string> WindowTranslation::ClassChain() const { return form_->ClassChain(); }
-std::vector<Translatable::Property> WindowTranslation::Properties() const { return form_->Properties(); }
-std::string WindowTranslation::GetText(std::string_view property) const { return form_->GetText(property); }
+std::vector<std::string> WindowTranslation::ClassChain() const {
+  return form_->ClassChain();
+}
+std::vector<Translatable::Property> WindowTranslation::Properties() const {
+  return form_->Properties();
+}
+std::string WindowTranslation::GetText(std::string_view property) const {
+  return form_->GetText(property);
+}
 void WindowTranslation::SetText(std::string_view property, const std::string& text) {
   form_->SetText(property, text);
 }
-Translatable* WindowTranslation::SubObject(std::string_view property) { return form_->SubObject(property); }
+Translatable* WindowTranslation::SubObject(std::string_view property) {
+  return form_->SubObject(property);
+}
 
 std::vector<Translatable*> WindowTranslation::Components() {
   std::vector<Translatable*> components;

@@ -25,7 +25,8 @@ bool InstallSteps::InstallData(StepContext& context) {
           const std::string dataFolder = location + sub;
           if (!files_.DirectoryExists(dataFolder)) files_.ForceDirectories(dataFolder);
         }
-        GetFile(components_.http, files_, server_.downloadBaseUrl, "data.zip", location + "DATA\\data.zip");
+        GetFile(components_.http, files_, server_.downloadBaseUrl, "data.zip",
+                location + "DATA\\data.zip");
         Unzip(components_.zip, files_, location + "DATA\\data.zip");
         settings.WriteString("SETUP", "DATA_DIRECTORY", location + "DATA");
       });

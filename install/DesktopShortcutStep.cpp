@@ -10,7 +10,9 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   view.BringFinishToFront();
   TRegistry registry(files_);
   registry.SetRootKey(HKEY_CURRENT_USER);
-  if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", true)) return;
+  if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                        true))
+    return;
   TShellLink& link = components_.shellLink;
   link.SetDescription("KORVANE");
   link.SetProgramFile(InstallFolder(view.Drive()) + "KORVANEMAIN.EXE");

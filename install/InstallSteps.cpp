@@ -4,11 +4,13 @@
 
 namespace setup {
 
-InstallSteps::InstallSteps(const FileSystem& files, StepComponents components, ServerSettings server)
+InstallSteps::InstallSteps(const FileSystem& files, StepComponents components,
+                           ServerSettings server)
     : files_(files), components_(components), server_(std::move(server)) {}
 
 std::string InstallFolder(char drive) {
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) + ":\\KORVANEMAIN\\";
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) +
+         ":\\KORVANEMAIN\\";
 }
 
 void InstallSteps::ApplyProxy(const IWizardView& view) {

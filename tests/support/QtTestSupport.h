@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <deque>
-#include <vector>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "support/TempDir.h"
 

@@ -28,9 +28,11 @@ TEST_F(DataStep, TypicalRoadInstallsTheEmptyDataSet) {
   Next();
   ExpectEinde();
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
+  EXPECT_EQ(ReadFile(Settings()),
+            "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
   const auto tree = Tree(Drive('c') / "KORVANEMAIN");
-  for (const char* folder : {"DATA/", "MODELS/", "ARTIKELS/", "ARTIKELS/FOTO/"}) EXPECT_TRUE(tree.count(folder)) << folder;
+  for (const char* folder : {"DATA/", "MODELS/", "ARTIKELS/", "ARTIKELS/FOTO/"})
+    EXPECT_TRUE(tree.count(folder)) << folder;
   EXPECT_EQ(tree.at("DATA/WINKEL.DAT"), "[WINKEL]\r\nNaam=\r\n");
   EXPECT_FALSE(tree.count("DATA/data.zip"));
   EXPECT_TRUE(HasShortcut());
@@ -53,7 +55,8 @@ TEST_F(DataStep, FailedDataDownloadEndsOnAbortWithTheShortcutMade) {
 
 TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLocation) {
   WriteFile(Drive('d') / "BESTAAND" / "DATA" / "WINKEL.DAT", "existing");
-  fs::create_directories(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT");  // a folder is no marker
+  fs::create_directories(Drive('c') / "KORVANEMAIN" / "DATA" /
+                         "WINKEL.DAT");  // a folder is no marker
   ToDataPage();
   Click("rbWORKSTATION");
   Next();
@@ -61,7 +64,8 @@ TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLoca
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_EQ(View().Front(), FrontButton::Next);
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|De opgegeven locatie bevat geen geldige gegevens."});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Setup|De opgegeven locatie bevat geen geldige gegevens."});
   EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_FALSE(HasShortcut());
 
@@ -75,7 +79,9 @@ TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLoca
 
 TEST_F(DataStep, ExistingSettingsKeepTheirOtherLines) {
   const std::string before =
-      "; kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=UK\r\nDATA_DIRECTORY=E:\\OUD\\DATA\r\nEXTRA=ja\r\n";
+      "; "
+      "kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=UK\r\nDATA_DIRECTORY=E:"
+      "\\OUD\\DATA\r\nEXTRA=ja\r\n";
   WriteFile(Settings(), before);
   WriteFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT", "existing");
   ToDataPage();
@@ -83,7 +89,9 @@ TEST_F(DataStep, ExistingSettingsKeepTheirOtherLines) {
   Next();
   ExpectEinde();
   EXPECT_EQ(ReadFile(Settings()),
-            "; kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=E:\\OUD\\DATA\r\nEXTRA=ja\r\n");
+            "; "
+            "kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=E:"
+            "\\OUD\\DATA\r\nEXTRA=ja\r\n");
 }
 
 TEST_F(DataStep, DataLocationWithOrWithoutBackslashAndOnAnotherDrive) {

@@ -14,29 +14,34 @@ InstallHarness::InstallHarness() {
   MakePrefix(root_ / "prefix", {'c', 'd'});
   fs::create_directories(Desktop());
   WriteFile(UserHive(),
-            "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
-            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
+            "WINE REGISTRY Version 2\n;; All keys relative to "
+            "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
+            "1700000000\n"
             "#time=1d9a0000000000\n\"Desktop\"=\"C:\\\\users\\\\tester\\\\Desktop\"\n\n");
   setenv("SETUP_ARCHIVE_PASSWORD", kTestPassword, 1);
-  const int made = RunCommand({SETUP_SOURCE_DIR "/demo/make-catalogue.sh", SETUP_BINARY_DIR "/engine/DelZip179.dll",
-                               Catalogue().string()});
+  const int made = RunCommand({SETUP_SOURCE_DIR "/demo/make-catalogue.sh",
+                               SETUP_BINARY_DIR "/engine/DelZip179.dll", Catalogue().string()});
   unsetenv("SETUP_ARCHIVE_PASSWORD");
   EXPECT_EQ(made, 0);
   port_ = FreePort();
-  config_.server.downloadBaseUrl = "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
+  config_.server.downloadBaseUrl =
+      "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
   config_.server.engineDigest = build::kEngineDigest;
   config_.archivePassword = kTestPassword;
 }
 
 InstallHarness::~InstallHarness() = default;
 
-void InstallHarness::OfferArchive(const std::string& name, const std::map<std::string, std::string>& files) {
+void InstallHarness::OfferArchive(const std::string& name,
+                                  const std::map<std::string, std::string>& files) {
   TempDir content;
   for (const auto& [path, bytes] : files) WriteFile(content / path, bytes);
   fs::remove(Catalogue() / name);
-  ASSERT_EQ(RunCommand({"zip", "-q", "-r", "-X", "-P", kTestPassword, (Catalogue() / name).string(), "."},
-                       content.Path().string()),
-            0);
+  ASSERT_EQ(
+      RunCommand({"zip", "-q", "-r", "-X", "-P", kTestPassword, (Catalogue() / name).string(), "."},
+                 content.Path().string()),
+      0);
 }
 
 void InstallHarness::StartServer() {
@@ -65,7 +70,9 @@ void InstallHarness::Click(const char* control) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
 }
 
-void InstallHarness::SetText(const char* control, const std::string& text) { View().SetText(control, text); }
+void InstallHarness::SetText(const char* control, const std::string& text) {
+  View().SetText(control, text);
+}
 
 void InstallHarness::WalkToProxyPage(char drive, bool french) {
   if (french) Click("rbFRANS");
@@ -91,7 +98,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
   std::map<std::string, std::string> tree;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).generic_string();
-    tree[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : ReadFile(entry.path());
+    tree[entry.is_directory() ? name + "/" : name] =
+        entry.is_directory() ? "" : ReadFile(entry.path());
   }
   return tree;
 }

@@ -37,7 +37,9 @@ class InstallHarness : public ::testing::Test {
   void Open();
 
   // Native paths of the prefix.
-  std::filesystem::path Drive(char letter) const { return root_ / "prefix" / (std::string("drive_") + letter); }
+  std::filesystem::path Drive(char letter) const {
+    return root_ / "prefix" / (std::string("drive_") + letter);
+  }
   std::filesystem::path Desktop() const { return Drive('c') / "users" / "tester" / "Desktop"; }
   std::filesystem::path UserHive() const { return root_ / "prefix" / "user.reg"; }
 

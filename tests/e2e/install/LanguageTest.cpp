@@ -33,7 +33,8 @@ TEST_F(Language, FrenchRoadTranslatesTheWindowAndRecordsFRB) {
   Click("btCANCEL");
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_NE(boxes_.seen[0].title, "WAARSCHUWING");
-  EXPECT_TRUE(boxes_.seen[0].buttons.contains("&Oui")) << boxes_.seen[0].buttons.join(",").toStdString();
+  EXPECT_TRUE(boxes_.seen[0].buttons.contains("&Oui"))
+      << boxes_.seen[0].buttons.join(",").toStdString();
   EXPECT_TRUE(boxes_.seen[0].buttons.contains("&Non"));
 }
 

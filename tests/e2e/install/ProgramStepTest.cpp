@@ -8,7 +8,8 @@ namespace fs = std::filesystem;
 namespace setup::test {
 namespace {
 
-const std::string kUpgradedProgram = "KORVANE ordering program, version 1.1 (demo placeholder, from the upgrade).\r\n";
+const std::string kUpgradedProgram =
+    "KORVANE ordering program, version 1.1 (demo placeholder, from the upgrade).\r\n";
 
 class ProgramStep : public InstallHarness {
  protected:
@@ -124,10 +125,13 @@ TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
 TEST_F(ProgramStep, ThroughARealProxy) {
   TempDir proxyDir;
   const int proxyPort = FreePort();
-  WriteFile(proxyDir / "tinyproxy.conf", "Port " + std::to_string(proxyPort) +
-                                             "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
-                                             "LogLevel Info\nPidFile \"" + (proxyDir / "pid").string() + "\"\n");
-  ChildProcess proxy({"tinyproxy", "-d", "-c", (proxyDir / "tinyproxy.conf").string()}, (proxyDir / "log").string());
+  WriteFile(proxyDir / "tinyproxy.conf",
+            "Port " + std::to_string(proxyPort) +
+                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
+                "LogLevel Info\nPidFile \"" +
+                (proxyDir / "pid").string() + "\"\n");
+  ChildProcess proxy({"tinyproxy", "-d", "-c", (proxyDir / "tinyproxy.conf").string()},
+                     (proxyDir / "log").string());
   ASSERT_TRUE(proxy.WaitForPort(proxyPort)) << ReadFile(proxyDir / "log");
   Open();
   WalkToProxyPage();
@@ -138,6 +142,36 @@ TEST_F(ProgramStep, ThroughARealProxy) {
   EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
   const std::string log = ReadFile(proxyDir / "log");
   EXPECT_NE(log.find("main.zip"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace setup::test
+
+namespace setup::test {
+namespace {
+
+// Events are let through while the step runs: a Cancel confirmed then shows Abort while
+// the step goes on to its end, and a close ends the program only after the step.
+TEST_F(ProgramStep, CancelConfirmedDuringTheStepLetsItFinishOnAbort) {
+  Open();
+  WalkToProxyPage();
+  boxes_.answers.push_back(QMessageBox::Yes);
+  QTimer::singleShot(0, &View(), [this] { Click("btCANCEL"); });
+  Next();
+  EXPECT_EQ(Page(), 8);
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(View().CancelVisible());
+  EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
+}
+
+TEST_F(ProgramStep, CloseDuringTheStepWaitsForItsEnd) {
+  Open();
+  WalkToProxyPage();
+  QTimer::singleShot(0, &View(), [this] { View().close(); });
+  Next();
+  EXPECT_TRUE(View().WasClosed());
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
 }
 
 }  // namespace

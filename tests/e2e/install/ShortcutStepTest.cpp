@@ -55,9 +55,13 @@ TEST_F(ShortcutStep, MissingShellFoldersKeyIsCreatedAndTheLinkGoesToTheRoot) {
   EXPECT_EQ(window().ShellLink().LinkFile(), "\\KORVANE.lnk");
   EXPECT_TRUE(ReadLink(Drive('c') / "KORVANE.lnk"));
   const std::string hive = ReadFile(UserHive());
-  EXPECT_TRUE(hive.starts_with("WINE REGISTRY Version 2\n\n[Software\\\\Other] 1700000000\n\"x\"=\"y\"\n")) << hive;
-  EXPECT_NE(hive.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]"),
-            std::string::npos)
+  EXPECT_TRUE(
+      hive.starts_with("WINE REGISTRY Version 2\n\n[Software\\\\Other] 1700000000\n\"x\"=\"y\"\n"))
+      << hive;
+  EXPECT_NE(
+      hive.find(
+          "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders]"),
+      std::string::npos)
       << hive;
   EXPECT_EQ(Page(), 7);
 }

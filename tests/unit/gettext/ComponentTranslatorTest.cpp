@@ -221,6 +221,10 @@ struct RuleCase {
   bool ignored;
 };
 
+void PrintTo(const RuleCase& rule, std::ostream* out) {
+  *out << rule.chain.front() << '.' << rule.property;
+}
+
 class IgnoreRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(IgnoreRulesTest, RulesFollowTheClassChainAndIgnoreCase) {

@@ -24,6 +24,11 @@ struct Place {
   std::string expected;
 };
 
+// Readable, stable case names in test listings.
+void PrintTo(const Place& place, std::ostream* out) {
+  *out << place.code << " in " << place.folders.size() << " folders";
+}
+
 class CatalogPlaceTest : public ::testing::TestWithParam<Place> {};
 
 TEST_P(CatalogPlaceTest, FullCodeThenItsFirstTwoCharacters) {

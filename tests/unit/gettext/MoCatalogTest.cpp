@@ -25,6 +25,10 @@ struct Layout {
   unsigned char firstByte;  // shows the byte order msgfmt really wrote
 };
 
+void PrintTo(const Layout& layout, std::ostream* out) {
+  for (const auto& option : layout.msgfmtOptions) *out << option << ' ';
+}
+
 class MoLayoutTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(MoLayoutTest, ReadsWhatMsgfmtWrites) {
