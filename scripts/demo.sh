@@ -9,8 +9,9 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-build=build/release
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+build="$PWD/build/release"
+# A value of the build's cache; CMake quotes one that ends in a blank.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" | sed "s/^'\(.*\)'\$/\1/"; }
 base_url=$(cache_value SETUP_DOWNLOAD_BASE_URL)
 port=$(python3 -c "import urllib.parse,sys; print(urllib.parse.urlsplit(sys.argv[1]).port or 80)" "$base_url")
 path=$(python3 -c "import urllib.parse,sys; print(urllib.parse.urlsplit(sys.argv[1]).path)" "$base_url")
@@ -47,7 +48,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 echo "Setup installs from $base_url into the prefix $prefix."
-(cd "$prefix/drive_c" && WINEPREFIX="$prefix" "$build/app/Setup") || true
+(cd "$prefix/drive_c" && WINEPREFIX="$prefix" "$build/app/Setup")
 echo
 echo "Installed program folder: $prefix/drive_c/KORVANEMAIN"
 echo "Settings file:            $prefix/drive_c/KORVANEMAIN/SETUP.INI"
