@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include <QStackedWidget>
+
 namespace setup {
 namespace {
 
@@ -12,24 +14,32 @@ std::vector<std::string> Chain(std::string_view className) {
   return chain;
 }
 
-// A font as a setting object: its name is the only text it has.
+// A control's font as a setting object: its name is the only text it has.
 class FontSettings final : public Translatable {
  public:
+  explicit FontSettings(QWidget* widget) : widget_(widget) {}
+
   std::vector<std::string> ClassChain() const override { return Chain("TFont"); }
   std::vector<Property> Properties() const override { return {{"Name", Kind::Text, true}}; }
-  std::string GetText(std::string_view) const override { return name_; }
-  void SetText(std::string_view, const std::string& text) override { name_ = text; }
+  std::string GetText(std::string_view) const override {
+    return widget_->font().family().toStdString();
+  }
+  void SetText(std::string_view, const std::string& text) override {
+    QFont font = widget_->font();
+    font.setFamily(QString::fromStdString(text));
+    widget_->setFont(font);
+  }
 
  private:
-  std::string name_ = "Tahoma";
+  QWidget* widget_;
 };
 
 // A control of the window: its name, its caption (or field text), its font and, for the
 // page container, its list of page identifiers.
 class ControlSettings final : public Translatable {
  public:
-  ControlSettings(const FormResource& design, const ComponentDesign& control, QtWizardView& view)
-      : design_(design), control_(control), view_(view) {}
+  ControlSettings(const ComponentDesign& control, QtWizardView& view)
+      : control_(control), view_(view), font_(view.Control(control.name)) {}
 
   std::vector<std::string> ClassChain() const override { return Chain(control_.className); }
   std::vector<Property> Properties() const override {
@@ -49,11 +59,18 @@ class ControlSettings final : public Translatable {
   void SetText(std::string_view property, const std::string& text) override {
     if (property == TextProperty()) view_.SetText(control_.name, text);
   }
+  // The page identifiers, which the pages carry as their object names.
   std::vector<std::string> GetLines(std::string_view property) const override {
     std::vector<std::string> lines;
-    if (property == "Pages")
-      for (const auto* page : design_.PagesOf(control_.name)) lines.emplace_back(page->text);
+    if (auto* pages = Pages(property))
+      for (int i = 0; i < pages->count(); ++i)
+        lines.push_back(pages->widget(i)->objectName().toStdString());
     return lines;
+  }
+  void SetLines(std::string_view property, const std::vector<std::string>& lines) override {
+    if (auto* pages = Pages(property))
+      for (int i = 0; i < pages->count() && i < static_cast<int>(lines.size()); ++i)
+        pages->widget(i)->setObjectName(QString::fromStdString(lines[static_cast<std::size_t>(i)]));
   }
   Translatable* SubObject(std::string_view property) override {
     return property == "Font" ? &font_ : nullptr;
@@ -75,6 +92,10 @@ class ControlSettings final : public Translatable {
         return false;
     }
   }
+  QStackedWidget* Pages(std::string_view property) const {
+    return property == "Pages" ? qobject_cast<QStackedWidget*>(view_.Control(control_.name))
+                               : nullptr;
+  }
   std::string TextProperty() const {
     const bool field = control_.kind == ControlKind::Edit ||
                        control_.kind == ControlKind::NumericEdit ||
@@ -82,7 +103,6 @@ class ControlSettings final : public Translatable {
     return field ? "Text" : "Caption";
   }
 
-  const FormResource& design_;
   const ComponentDesign& control_;
   QtWizardView& view_;
   FontSettings font_;
@@ -165,12 +185,12 @@ std::unique_ptr<Translatable> ComponentSettings(
 
 WindowTranslation::WindowTranslation(const FormResource& design, QtWizardView& view, TIdHTTP& http,
                                      TZipMaster& zip, TShellLink& shellLink) {
-  form_ = std::make_unique<ControlSettings>(design, design.components.front(), view);
+  form_ = std::make_unique<ControlSettings>(design.components.front(), view);
   for (const auto& control : design.components) {
     if (control.kind == ControlKind::Form || control.kind == ControlKind::NonVisual ||
         control.kind == ControlKind::Page)
       continue;
-    components_.push_back(std::make_unique<ControlSettings>(design, control, view));
+    components_.push_back(std::make_unique<ControlSettings>(control, view));
   }
   const std::map<std::string, std::string> httpGroups{{"Request", "TIdHTTPRequest"},
                                                       {"ProxyParams", "TIdProxyConnectionInfo"}};
