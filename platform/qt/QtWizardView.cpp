@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/base/Translate.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/WindowFonts.h"
 #include "platform/view/WholeNumber.h"
@@ -408,8 +409,11 @@ void QtWizardView::ChooseFolder() {
   const auto chosen = chooseFolder_(this, start.value_or(files_.Prefix()));
   if (!chosen) return;
   // Only a folder on one of the drives has a name the installation can use.
-  if (const auto text = files_.ToWindows(*chosen))
+  if (const auto text = files_.ToWindows(*chosen)) {
     folderEdit_->setText(QString::fromStdString(*text));
+  } else {
+    ShowErrorMessage(this, "Setup", _(N_("De gekozen map ligt niet op een vaste schijf.")), false);
+  }
 }
 
 void QtWizardView::closeEvent(QCloseEvent* event) {

@@ -197,6 +197,22 @@ TEST_F(WindowTest, FieldsReadAsTheLogicExpects) {
   view().ShowPage(kData);
   QTest::mouseClick(view().Control("GegevensLocatie")->findChild<QToolButton*>(), Qt::LeftButton);
   EXPECT_EQ(view().Text("GegevensLocatie"), "D:\\Gegevens");
+
+  // A folder on none of the drives has no Windows name: the field keeps its text.
+  view().SetFolderChooser(
+      [](QWidget*, const std::filesystem::path&) -> std::optional<std::filesystem::path> {
+        return "/";
+      });
+  bool told = false;
+  test::AnswerNextBox(
+      [&](QMessageBox& box) {
+        told = true;
+        EXPECT_EQ(box.text(), "De gekozen map ligt niet op een vaste schijf.");
+      },
+      QMessageBox::Ok);
+  QTest::mouseClick(view().Control("GegevensLocatie")->findChild<QToolButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(view().Text("GegevensLocatie"), "D:\\Gegevens");
 }
 
 TEST_F(WindowTest, ProgressBarDrawsOutOfRangePositionsAtTheNearestEnd) {
