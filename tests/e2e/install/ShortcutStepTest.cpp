@@ -102,3 +102,20 @@ TEST_F(ShortcutStep, InstallNoDataWithTheMarker) {
 
 }  // namespace
 }  // namespace setup::test
+
+namespace setup::test {
+namespace {
+
+TEST_F(ShortcutStep, KeyThatCannotBeOpenedMeansNoShortcutAndNoMessage) {
+  fs::remove(UserHive());
+  fs::create_directories(UserHive());  // a hive that cannot be read or written
+  InstallEverything();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+  EXPECT_FALSE(fs::exists(Drive('c') / "KORVANE.lnk"));
+}
+
+}  // namespace
+}  // namespace setup::test
