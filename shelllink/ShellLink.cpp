@@ -5,7 +5,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/shelllink/ShellLinkObject.h"
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

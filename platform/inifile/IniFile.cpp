@@ -7,7 +7,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
-#include "platform/inifile/WholeFile.h"
+#include "platform/base/WholeFile.h"
 
 namespace setup {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
-#include "platform/inifile/WholeFile.h"
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/WholeFile.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

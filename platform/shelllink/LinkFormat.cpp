@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

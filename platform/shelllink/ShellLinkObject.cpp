@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/inifile/WholeFile.h"
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/WholeFile.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

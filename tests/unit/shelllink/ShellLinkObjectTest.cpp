@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/shelllink/ShellLinkObject.h"
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {

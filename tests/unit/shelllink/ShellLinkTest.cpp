@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "platform/shelllink/ShellLinkObject.h"
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {

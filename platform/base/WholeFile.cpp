@@ -1,4 +1,4 @@
-#include "platform/inifile/WholeFile.h"
+#include "platform/base/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

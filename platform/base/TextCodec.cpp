@@ -1,4 +1,4 @@
-#include "platform/shelllink/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <array>
 #include <cstdint>
