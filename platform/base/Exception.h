@@ -22,6 +22,11 @@ class EFCreateError : public Exception {
   using Exception::Exception;
 };
 
+// Bytes could not be written to a stream ("Stream write error").
+class EWriteError : public Exception {
+  using Exception::Exception;
+};
+
 // A settings file could not be written ("Unable to write to %s").
 class EIniFileException : public Exception {
   using Exception::Exception;

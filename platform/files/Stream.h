@@ -8,11 +8,6 @@
 
 namespace setup {
 
-// Bytes could not be written to a stream ("Stream write error").
-class EWriteError : public Exception {
-  using Exception::Exception;
-};
-
 class TStream {
  public:
   virtual ~TStream() = default;
