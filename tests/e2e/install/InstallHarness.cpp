@@ -24,9 +24,10 @@ InstallHarness::InstallHarness() {
                                SETUP_BINARY_DIR "/engine/DelZip179.dll", Catalogue().string()});
   unsetenv("SETUP_ARCHIVE_PASSWORD");
   EXPECT_EQ(made, 0);
-  port_ = FreePort();
+  server_ = std::make_unique<StaticServer>(root_ / "www", (root_ / "server.log").string());
+  EXPECT_TRUE(server_->Started());
   config_.server.downloadBaseUrl =
-      "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
+      "http://127.0.0.1:" + std::to_string(server_->Port()) + "/catalogus/korvane/";
   config_.server.engineDigest = build::kEngineDigest;
   config_.archivePassword = kTestPassword;
 }
@@ -44,16 +45,7 @@ void InstallHarness::OfferArchive(const std::string& name,
       0);
 }
 
-void InstallHarness::StartServer() {
-  server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                               (root_ / "www").string(), std::to_string(port_)},
-      (root_ / "server.log").string());
-  ASSERT_TRUE(server_->WaitForPort(port_));
-}
-
 void InstallHarness::Open() {
-  if (!server_) StartServer();
   window_.reset();
   translation_.reset();
   files_.emplace(root_ / "prefix");

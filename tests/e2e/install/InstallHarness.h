@@ -13,6 +13,7 @@
 
 #include "app/Startup.h"
 #include "support/ChildProcess.h"
+#include "support/Peers.h"
 #include "support/QtTestSupport.h"
 #include "support/TempDir.h"
 
@@ -32,7 +33,6 @@ class InstallHarness : public ::testing::Test {
   std::filesystem::path Catalogue() const { return root_ / "www" / "catalogus" / "korvane"; }
   // Replaces an archive on the server by one made from files (name -> contents).
   void OfferArchive(const std::string& name, const std::map<std::string, std::string>& files);
-  void StartServer();
   // Opens the window; configuration changes must come before.
   void Open();
 
@@ -63,8 +63,7 @@ class InstallHarness : public ::testing::Test {
  private:
   TempDir tmp_;
   std::filesystem::path root_ = tmp_.Path();
-  int port_ = 0;
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<StaticServer> server_;
   std::optional<FileSystem> files_;
   std::unique_ptr<TranslationPlatform> translation_;
   std::unique_ptr<SetupWindow> window_;

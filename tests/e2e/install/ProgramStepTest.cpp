@@ -2,6 +2,7 @@
 
 #include "InstallHarness.h"
 #include "platform/base/FileSystem.h"
+#include "support/Peers.h"
 
 namespace fs = std::filesystem;
 
@@ -123,24 +124,16 @@ TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
 }
 
 TEST_F(ProgramStep, ThroughARealProxy) {
-  TempDir proxyDir;
-  const int proxyPort = FreePort();
-  WriteFile(proxyDir / "tinyproxy.conf",
-            "Port " + std::to_string(proxyPort) +
-                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
-                "LogLevel Info\nPidFile \"" +
-                (proxyDir / "pid").string() + "\"\n");
-  ChildProcess proxy({"tinyproxy", "-d", "-c", (proxyDir / "tinyproxy.conf").string()},
-                     (proxyDir / "log").string());
-  ASSERT_TRUE(proxy.WaitForPort(proxyPort)) << ReadFile(proxyDir / "log");
+  TinyProxy proxy;
+  ASSERT_TRUE(proxy.Started()) << proxy.Log();
   Open();
   WalkToProxyPage();
   Click("PROXY_USE");
   SetText("PROXY_SERVER", "127.0.0.1");
-  SetText("PROXY_POORT", std::to_string(proxyPort));
+  SetText("PROXY_POORT", std::to_string(proxy.Port()));
   InstallProgram();
   EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
-  const std::string log = ReadFile(proxyDir / "log");
+  const std::string log = proxy.Log();
   EXPECT_NE(log.find("main.zip"), std::string::npos) << log;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/Peers.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
 #include "unit/http/ScriptedServer.h"
@@ -18,19 +19,11 @@ using PeersTest = DownloadTest;
 TEST_F(PeersTest, DownloadThroughTinyproxy) {
   if (!HaveProgram("tinyproxy")) GTEST_SKIP() << "tinyproxy is not installed";
   ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nvia a proxy."}});
-  TempDir proxyDir;
-  const int proxyPort = FreePort();
-  WriteFile(proxyDir / "tinyproxy.conf",
-            "Port " + std::to_string(proxyPort) +
-                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
-                "LogLevel Error\nPidFile \"" +
-                (proxyDir / "pid").string() + "\"\n");
-  ChildProcess proxy({"tinyproxy", "-d", "-c", (proxyDir / "tinyproxy.conf").string()},
-                     (proxyDir / "log").string());
-  ASSERT_TRUE(proxy.WaitForPort(proxyPort)) << ReadFile(proxyDir / "log");
+  TinyProxy proxy;
+  ASSERT_TRUE(proxy.Started()) << proxy.Log();
 
   http_.ProxyParams.ProxyServer = "127.0.0.1";
-  http_.ProxyParams.ProxyPort = proxyPort;
+  http_.ProxyParams.ProxyPort = proxy.Port();
   GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath);
 
   EXPECT_EQ(ReadFile(LocalFile()), "via a proxy.");
@@ -58,11 +51,10 @@ TEST_F(PeersTest, DownloadsFromPythonStaticServer) {
   for (int i = 0; archive.size() < 300000; ++i) archive += std::to_string(i * 7919) + ',';
   WriteFile(site / "catalogus" / "korvane" / "main.zip", archive);
   WriteFile(site / "catalogus" / "korvane" / "upgrade.zip", "upgrade");
-  const int port = FreePort();
-  ChildProcess server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                       site.Path().string(), std::to_string(port)});
-  ASSERT_TRUE(server.WaitForPort(port));
-  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(port) + "/catalogus/korvane/";
+  StaticServer server(site.Path());
+  ASSERT_TRUE(server.Started());
+  const std::string baseUrl =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/catalogus/korvane/";
 
   WorkRecorder recorder(http_);
   GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);

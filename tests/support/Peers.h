@@ -1,0 +1,43 @@
+// Real peers that nobody here wrote, started on loopback for a test and stopped with
+// it: a forward proxy and a static web server.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace setup::test {
+
+// tinyproxy, letting 127.0.0.1 through; Started() tells whether it listens.
+class TinyProxy {
+ public:
+  TinyProxy();
+  bool Started() const { return started_; }
+  int Port() const { return port_; }
+  std::string Log() const;
+
+ private:
+  TempDir dir_;
+  int port_;
+  std::unique_ptr<ChildProcess> process_;
+  bool started_ = false;
+};
+
+// python3's http.server serving a folder; Started() tells whether it listens.
+class StaticServer {
+ public:
+  explicit StaticServer(const std::filesystem::path& root,
+                        const std::string& logFile = "/dev/null");
+  bool Started() const { return started_; }
+  int Port() const { return port_; }
+
+ private:
+  int port_;
+  std::unique_ptr<ChildProcess> process_;
+  bool started_ = false;
+};
+
+}  // namespace setup::test
