@@ -400,8 +400,7 @@ bool QtWizardView::AskQuestion(std::string_view caption, std::string_view messag
 
 void QtWizardView::ShowErrorBox(std::string_view caption, std::string_view message,
                                 ErrorBoxKind kind) {
-  QWidget* owner = QApplication::activeWindow();
-  ShowErrorMessage(owner ? owner : nullptr, caption, message, kind == ErrorBoxKind::Error);
+  ShowErrorMessage(QApplication::activeWindow(), caption, message, kind == ErrorBoxKind::Error);
 }
 
 void QtWizardView::ChooseFolder() {

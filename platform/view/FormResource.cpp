@@ -4,12 +4,6 @@
 
 namespace setup {
 
-const ComponentDesign* FormResource::Find(std::string_view name) const {
-  for (const auto& c : components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
 std::vector<const ComponentDesign*> FormResource::PagesOf(std::string_view notebook) const {
   std::vector<const ComponentDesign*> pages;
   for (const auto& c : components)

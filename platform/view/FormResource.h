@@ -46,7 +46,6 @@ struct ComponentDesign {
 struct FormResource {
   std::vector<ComponentDesign> components;  // the form first, then in creation order
 
-  const ComponentDesign* Find(std::string_view name) const;
   // The pages of a notebook, in page order.
   std::vector<const ComponentDesign*> PagesOf(std::string_view notebook) const;
   // The controls whose parent is the named one, in design order.
