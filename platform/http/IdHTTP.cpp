@@ -87,6 +87,8 @@ class DiscardStream : public TStream {
 class TIdHTTP::Connection {
  public:
   CookieJar cookies;
+  // Called while a read waits for the server.
+  std::function<void()> tick;
 
   // True when a connection to host:port is open and the peer has neither closed it
   // nor sent anything unasked since the last answer; any other connection is closed.
@@ -129,7 +131,7 @@ class TIdHTTP::Connection {
   // Reads until the buffer holds a whole status line and returns it without its line
   // end, exactly as the server sent it; Beast would hand back a normalised reason.
   error_code ReadStatusLine(int timeoutMs, std::string& line) {
-    TimedReadStream stream(socket_, timeoutMs);
+    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
     for (;;) {
       const auto* data = static_cast<const char*>(buffer_.data().data());
       const std::string_view received(data, buffer_.size());
@@ -152,14 +154,14 @@ class TIdHTTP::Connection {
   bool ReceivedNothing() const { return buffer_.size() == 0; }
 
   error_code ReadHeader(Parser& parser, int timeoutMs) {
-    TimedReadStream stream(socket_, timeoutMs);
+    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
     error_code ec;
     http::read_header(stream, buffer_, parser, ec);
     return ec;
   }
 
   error_code ReadBody(Parser& parser, int timeoutMs) {
-    TimedReadStream stream(socket_, timeoutMs);
+    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
     error_code ec;
     http::read(stream, buffer_, parser, ec);
     if (ec == http::error::need_buffer) ec = {};
@@ -181,7 +183,8 @@ namespace {
 // a chunked one.
 class BodyTransfer {
  public:
-  BodyTransfer(TIdHTTP& client, TStream& sink) : client_(client), sink_(sink), piece_(kBodyPiece) {}
+  BodyTransfer(TIdHTTP& client, TStream& sink, std::int64_t& received)
+      : client_(client), sink_(sink), piece_(kBodyPiece), received_(received) {}
 
   template <typename ReadBody, typename Fail>
   void Run(Parser& parser, ReadBody readBody, Fail fail) {
@@ -253,6 +256,7 @@ class BodyTransfer {
 
   void Deliver(const void* data, std::size_t size) {
     if (size == 0) return;
+    received_ += static_cast<std::int64_t>(size);
     sink_.WriteBuffer(data, size);
     client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
   }
@@ -260,6 +264,7 @@ class BodyTransfer {
   TIdHTTP& client_;
   TStream& sink_;
   std::vector<char> piece_;
+  std::int64_t& received_;
   bool chunkOpen_ = false;
   std::exception_ptr failure_;
 };
@@ -294,11 +299,42 @@ bool Accepted(int code, const Parser& parser) {
 
 }  // namespace
 
-TIdHTTP::TIdHTTP() : connection_(std::make_unique<Connection>()) {}
+TIdHTTP::TIdHTTP() : connection_(std::make_unique<Connection>()) {
+  connection_->tick = [this] { Waiting(); };
+}
 
 TIdHTTP::~TIdHTTP() = default;
 
 void TIdHTTP::Get(std::string_view urlText, TStream& stream) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  lastWaiting_ = start;
+  TIdHTTPExchange exchange;
+  exchange.Url = urlText;
+  const auto report = [&] {
+    exchange.StatusLine = responseText_;
+    exchange.Milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (OnExchange) OnExchange(*this, exchange);
+  };
+  try {
+    GetAnswer(urlText, stream, exchange);
+  } catch (const std::exception& e) {
+    exchange.Error = e.what();
+    report();
+    throw;
+  }
+  report();
+}
+
+void TIdHTTP::Waiting() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastWaiting_ < std::chrono::milliseconds(kWaitingIntervalMs)) return;
+  lastWaiting_ = now;
+  if (OnWaiting) OnWaiting(*this);
+}
+
+void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchange& exchange) {
   responseCode_ = -1;
   responseText_.clear();
   const auto url = ParseHttpUrl(urlText);
@@ -316,6 +352,7 @@ void TIdHTTP::Get(std::string_view urlText, TStream& stream) {
   std::string line;
   for (bool firstTry = true;; firstTry = false) {
     const bool reused = connection.Reusable(host, port);
+    exchange.ReusedConnection = reused;
     if (!reused) connection.Open(host, port);
     error_code ec = connection.Send(request);
     if (!ec) ec = connection.ReadStatusLine(ReadTimeout, line);
@@ -358,7 +395,7 @@ void TIdHTTP::Get(std::string_view urlText, TStream& stream) {
 
     const bool accepted = Accepted(responseCode_, parser);
     DiscardStream discard;
-    BodyTransfer transfer(*this, accepted ? stream : discard);
+    BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes);
     try {
       transfer.Run(
           parser, [&](Parser& p) { return connection.ReadBody(p, ReadTimeout); },

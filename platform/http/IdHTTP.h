@@ -2,6 +2,7 @@
 // HTTP/1.1, directly or through a proxy, with progress reported as work events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,17 @@ using TWorkBeginEvent = std::function<void(TIdHTTP& sender, TWorkMode mode, std:
 // count is the number of bytes moved since the matching begin.
 using TWorkEvent = std::function<void(TIdHTTP& sender, TWorkMode mode, std::int64_t count)>;
 using TWorkEndEvent = std::function<void(TIdHTTP& sender, TWorkMode mode)>;
+
+// What one Get did, whatever its outcome: the setup log records it.
+struct TIdHTTPExchange {
+  std::string Url;
+  std::string StatusLine;      // empty when no answer came
+  std::int64_t BodyBytes = 0;  // body bytes received, kept or thrown away
+  std::int64_t Milliseconds = 0;
+  bool ReusedConnection = false;
+  std::string Error;  // the message raised; empty on success
+};
+using TExchangeEvent = std::function<void(TIdHTTP& sender, const TIdHTTPExchange& exchange)>;
 
 struct TIdHTTPRequest {
   std::string Accept = "text/html, */*";
@@ -48,6 +60,12 @@ class TIdHTTP {
   TWorkBeginEvent OnWorkBegin;
   TWorkEvent OnWork;
   TWorkEndEvent OnWorkEnd;
+  // Raised on the calling thread while a request is under way, at least every
+  // kWaitingInterval, also while the server sends nothing, so that a window can paint.
+  std::function<void(TIdHTTP& sender)> OnWaiting;
+  static constexpr int kWaitingIntervalMs = 100;
+  // Raised once at the end of every Get, before its outcome reaches the caller.
+  TExchangeEvent OnExchange;
 
   // One GET of an "http://host[:port]/path" URL. The body of an accepted answer (status
   // 2xx without Location) is written into stream; every other outcome raises an
@@ -76,6 +94,10 @@ class TIdHTTP {
  private:
   class Connection;
 
+  void GetAnswer(std::string_view url, TStream& stream, TIdHTTPExchange& exchange);
+  // Raises OnWaiting when the interval has passed since it was last raised.
+  void Waiting();
+
   struct WorkLevel {
     int level = 0;
     std::int64_t count = 0;
@@ -85,6 +107,7 @@ class TIdHTTP {
   WorkLevel work_[2];
   int responseCode_ = -1;
   std::string responseText_;
+  std::chrono::steady_clock::time_point lastWaiting_;
 };
 
 }  // namespace setup
