@@ -1,18 +1,24 @@
 #include "engine/Extractor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/Descriptor.h"
 #include "engine/EntryName.h"
-#include "engine/FolderIndex.h"
+#include "engine/EntryPlaces.h"
+#include "engine/FolderTree.h"
 #include "engine/OutputFile.h"
+#include "engine/RawEntry.h"
+#include "platform/gettext/NoCase.h"
 
 namespace setup::engine {
 namespace {
@@ -34,6 +40,23 @@ std::string SystemText(int error) {
   return std::strerror(error);
 }
 
+std::string ZipText(int zipError, int systemError = 0) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, zipError);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  if (systemError) text += ": " + SystemText(systemError);
+  return text;
+}
+
+void ReportOpenFailure(int zipError, int systemError, const char* label, Reporter& reporter) {
+  zip_error_t detail;
+  zip_error_init_with_code(&detail, zipError);
+  reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
+                 std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
+  zip_error_fini(&detail);
+}
+
 // Opens the archive, or reports why it cannot be opened.
 Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
   int error = 0;
@@ -41,18 +64,59 @@ Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
   if (!archive) {
     zip_error_t detail;
     zip_error_init_with_code(&detail, error);
-    reporter.Error(
-        ErrorCode(DZ_ERR_OPEN_ARCHIVE, error, zip_error_code_system(&detail)),
-        std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
+    ReportOpenFailure(error, zip_error_code_system(&detail), label, reporter);
     zip_error_fini(&detail);
   }
   return Archive(archive);
 }
 
+// The file no entry may replace, known by its identity and by its folder and name.
+class KeptFile {
+ public:
+  explicit KeptFile(const dz_extract_request& request) {
+    if (!(request.options & DZ_OPT_KEEP_FILE) || !request.keep_path) return;
+    const std::string path = request.keep_path;
+    const auto slash = path.rfind('/');
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) file_ = {info.st_dev, info.st_ino};
+    if (stat(folder.c_str(), &info) == 0) folder_ = {info.st_dev, info.st_ino};
+  }
+
+  // Whether writing name into folder would replace the kept file.
+  bool Covers(const std::string& folder, const std::string& name) const {
+    struct stat info;
+    if (file_ && lstat((folder + "/" + name).c_str(), &info) == 0 &&
+        Identity{info.st_dev, info.st_ino} == *file_)
+      return true;
+    return folder_ && EqualsNoCase(name, name_) && stat(folder.c_str(), &info) == 0 &&
+           Identity{info.st_dev, info.st_ino} == *folder_;
+  }
+
+ private:
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  std::string name_;
+  std::optional<Identity> file_;
+  std::optional<Identity> folder_;
+};
+
 class Extraction {
  public:
-  Extraction(const dz_extract_request& request, zip_t* archive, Reporter& reporter)
-      : request_(request), archive_(archive), reporter_(reporter), buffer_(kChunk) {}
+  Extraction(const dz_extract_request& request, zip_t* archive, int fd,
+             std::vector<EntryPlace> places, Reporter& reporter)
+      : request_(request),
+        archive_(archive),
+        fd_(fd),
+        places_(std::move(places)),
+        reporter_(reporter),
+        buffer_(kChunk),
+        folders_(request.base_dir),
+        kept_(request) {}
 
   void Run() {
     const auto count = static_cast<zip_uint64_t>(zip_get_num_entries(archive_, 0));
@@ -109,41 +173,25 @@ class Extraction {
     }
     if (route->parts.empty()) return;
     const std::size_t folders = route->folder ? route->parts.size() : route->parts.size() - 1;
-    std::string folder = request_.base_dir;
-    std::string routeSoFar;
+    FolderTree::Folder folder = FolderTree::kBase;
     for (std::size_t i = 0; i < folders; ++i) {
-      routeSoFar += "/" + route->parts[i];
-      if (const auto made = madeFolders_.find(routeSoFar); made != madeFolders_.end()) {
-        folder = made->second;
-        continue;
-      }
-      if (const int error = MakeFolder(folder, route->parts[i])) {
+      if (const int error = folders_.Enter(folder, route->parts[i])) {
         Fail(DZ_ERR_WRITE, name, std::string("Cannot create ") + name + ": " + SystemText(error), 0,
              error);
         return;
       }
-      madeFolders_.emplace(routeSoFar, folder);
     }
     if (route->folder) return;
+    const std::string path = folders_.Path(folder);
+    const std::string fileName = folders_.Resolve(folder, route->parts.back());
+    if (kept_.Covers(path, fileName)) {
+      Fail(DZ_ERR_UNSAFE_NAME, name,
+           std::string("Refused ") + name + ": it would replace the extraction engine");
+      return;
+    }
     // The data of an entry stored as a symbolic link is written as a plain file holding
     // the link's target: links are never created, so none can lead a later entry astray.
-    WriteEntry(index, stat, name, folder, names_.Resolve(folder, route->parts.back()));
-  }
-
-  // Makes (or finds) the sub-folder part of folder and moves folder on to it.
-  int MakeFolder(std::string& folder, const std::string& part) {
-    const std::string existing = names_.Resolve(folder, part);
-    const std::string path = folder + "/" + existing;
-    if (mkdir(path.c_str(), 0777) == 0) {
-      names_.Add(folder, existing);
-    } else {
-      if (errno != EEXIST) return errno;
-      struct stat info;
-      if (stat(path.c_str(), &info) != 0) return errno;
-      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    }
-    folder = path;
-    return 0;
+    if (WriteEntry(index, stat, name, path, fileName)) folders_.Add(folder, fileName);
   }
 
   EntryFile OpenEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name) {
@@ -159,41 +207,44 @@ class Extraction {
       return nullptr;
     }
     std::string password = encrypted && request_.password ? request_.password : "";
+    bool further = false;
     for (;;) {
       zip_file_t* file =
           zip_fopen_index_encrypted(archive_, index, 0, encrypted ? password.c_str() : nullptr);
       if (file) return EntryFile(file);
       zip_error_t* error = zip_get_error(archive_);
-      const int code = zip_error_code_zip(error);
+      int code = zip_error_code_zip(error);
+      // AES refuses an empty password as an invalid argument: for the user it is one more
+      // password that did not open the entry.
+      if (further && code == ZIP_ER_INVAL) code = ZIP_ER_WRONGPASSWD;
       if (code != ZIP_ER_WRONGPASSWD && code != ZIP_ER_NOPASSWD) {
         Fail(DZ_ERR_READ_ENTRY, name,
              std::string("Cannot read ") + name + ": " + zip_error_strerror(error), code,
              zip_error_code_system(error));
         return nullptr;
       }
-      auto further = reporter_.Password(name);
-      if (!further) {
-        Fail(DZ_ERR_PASSWORD, name, std::string("Wrong password for ") + name, code);
-        return nullptr;
-      }
-      password = std::move(*further);
+      if (!NextPassword(name, code, password)) return nullptr;
+      further = true;
     }
   }
 
-  void WriteEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name,
-                  const std::string& folder, const std::string& fileName) {
-    if (!(request_.options & DZ_OPT_OVERWRITE)) {
-      struct stat info;
-      if (lstat((folder + "/" + fileName).c_str(), &info) == 0) return;
+  // The caller's further password after one failed; false, reported, when there is none.
+  bool NextPassword(const char* name, int zipError, std::string& password) {
+    auto next = reporter_.Password(name);
+    if (!next) {
+      Fail(DZ_ERR_PASSWORD, name, std::string("Wrong password for ") + name, zipError);
+      return false;
     }
+    password = std::move(*next);
+    return true;
+  }
+
+  // Entries the archive library decodes: other methods and AES.
+  bool ReadThroughLibrary(zip_uint64_t index, const zip_stat_t& stat, const char* name,
+                          const RawEntryReader::Sink& sink) {
     EntryFile entry = OpenEntry(index, stat, name);
-    if (!entry) return;
-    OutputFile out;
-    auto writeFailed = [&](int error) {
-      Fail(DZ_ERR_WRITE, name, std::string("Cannot write ") + name + ": " + SystemText(error), 0,
-           error);
-    };
-    if (const int error = out.Create(folder, fileName)) return writeFailed(error);
+    if (!entry) return false;
+    const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) ? stat.size : UINT64_MAX;
     std::uint64_t written = 0;
     for (;;) {
       const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
@@ -202,32 +253,94 @@ class Extraction {
         Fail(DZ_ERR_READ_ENTRY, name,
              std::string("Damaged entry ") + name + ": " + zip_error_strerror(error),
              zip_error_code_zip(error), zip_error_code_system(error));
-        return;
+        return false;
       }
       if (got == 0) break;
-      if (const int error = out.Write(buffer_.data(), static_cast<std::size_t>(got)))
-        return writeFailed(error);
+      if (static_cast<std::uint64_t>(got) > declared - written) return TooLong(name, declared);
+      if (const int error = sink(buffer_.data(), static_cast<std::size_t>(got)))
+        return WriteFailed(name, error);
       written += static_cast<std::uint64_t>(got);
-      done_ += static_cast<std::uint64_t>(got);
-      if (!Report()) return;
     }
     if ((stat.valid & ZIP_STAT_SIZE) && written != stat.size) {
       Fail(DZ_ERR_READ_ENTRY, name, std::string("Damaged entry ") + name + ": size differs",
            ZIP_ER_INCONS);
-      return;
+      return false;
     }
+    return true;
+  }
+
+  bool ReadRaw(const zip_stat_t& stat, const EntryPlace& place, const char* name,
+               const RawEntryReader::Sink& sink) {
+    std::string password = request_.password ? request_.password : "";
+    for (;;) {
+      const DecodeResult result = raw_.Decode(fd_, stat, place, password, sink);
+      switch (result.kind) {
+        case DecodeResult::kDone:
+          return true;
+        case DecodeResult::kWrongPassword:
+          if (!NextPassword(name, ZIP_ER_WRONGPASSWD, password)) return false;
+          continue;
+        case DecodeResult::kTooLong:
+          return TooLong(name, stat.size);
+        case DecodeResult::kWriteFailed:
+          return WriteFailed(name, result.systemError);
+        case DecodeResult::kDamaged:
+          Fail(DZ_ERR_READ_ENTRY, name,
+               std::string("Damaged entry ") + name + ": " +
+                   ZipText(result.zipError, result.systemError),
+               result.zipError, result.systemError);
+          return false;
+      }
+    }
+  }
+
+  bool TooLong(const char* name, std::uint64_t declared) {
+    Fail(DZ_ERR_READ_ENTRY, name,
+         std::string("Damaged entry ") + name + ": it holds more than the " +
+             std::to_string(declared) + " bytes it declares",
+         ZIP_ER_INCONS);
+    return false;
+  }
+
+  bool WriteFailed(const char* name, int error) {
+    if (error == ECANCELED && reporter_.Stopped()) return false;
+    Fail(DZ_ERR_WRITE, name, std::string("Cannot write ") + name + ": " + SystemText(error), 0,
+         error);
+    return false;
+  }
+
+  // Writes the entry's content in place of folder/fileName; true when it is there.
+  bool WriteEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name,
+                  const std::string& folder, const std::string& fileName) {
+    if (!(request_.options & DZ_OPT_OVERWRITE)) {
+      struct stat info;
+      if (lstat((folder + "/" + fileName).c_str(), &info) == 0) return false;
+    }
+    OutputFile out;
+    if (const int error = out.Create(folder, fileName)) return WriteFailed(name, error);
+    const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
+      if (const int error = out.Write(data, size)) return error;
+      done_ += size;
+      return Report() ? 0 : ECANCELED;
+    };
+    const EntryPlace& place = places_[index];
+    const bool read = IsRawDecodable(stat, place) ? ReadRaw(stat, place, name, sink)
+                                                  : ReadThroughLibrary(index, stat, name, sink);
+    if (!read) return false;
     if (const int error = out.Commit((stat.valid & ZIP_STAT_MTIME) ? stat.mtime : time(nullptr)))
-      return writeFailed(error);
-    names_.Add(folder, fileName);
+      return WriteFailed(name, error);
+    return true;
   }
 
   const dz_extract_request& request_;
   zip_t* archive_;
+  int fd_;
+  std::vector<EntryPlace> places_;
   Reporter& reporter_;
   std::vector<char> buffer_;
-  FolderIndex names_;
-  // Folder routes of the archive already made, with the native folders they lead to.
-  std::unordered_map<std::string, std::string> madeFolders_;
+  RawEntryReader raw_;
+  FolderTree folders_;
+  KeptFile kept_;
   std::uint64_t done_ = 0;
   std::uint64_t reported_ = 0;
 };
@@ -253,9 +366,30 @@ std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporte
     reporter.Error(ErrorCode(DZ_ERR_NO_FOLDER), "The extraction folder does not exist");
     return reporter.Result();
   }
-  Archive archive = OpenArchive(request.archive_path, label, reporter);
-  if (!archive) return reporter.Result();
-  Extraction(request, archive.get(), reporter).Run();
+  // The library and the entries' own reads share one open file: what was checked of the
+  // archive is what is extracted, whatever happens to its name meanwhile.
+  const Descriptor file(open(request.archive_path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    OpenArchive(request.archive_path, label, reporter);  // says why, as the library sees it
+    return reporter.Result();
+  }
+  int error = 0;
+  const int handed = dup(file.get());
+  Archive archive(handed < 0 ? nullptr : zip_fdopen(handed, ZIP_RDONLY, &error));
+  if (!archive) {
+    if (handed >= 0) close(handed);
+    ReportOpenFailure(handed < 0 ? ZIP_ER_OPEN : error, handed < 0 ? errno : 0, label, reporter);
+    return reporter.Result();
+  }
+  auto places = ReadEntryPlaces(file.get(), archive.get());
+  if (const auto* refused = std::get_if<PlacesRefused>(&places)) {
+    reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, refused->zipError),
+                   std::string("Refused archive ") + label + ": " + refused->text);
+    return reporter.Result();
+  }
+  Extraction(request, archive.get(), file.get(),
+             std::get<std::vector<EntryPlace>>(std::move(places)), reporter)
+      .Run();
   return reporter.Result();
 }
 

@@ -2,19 +2,23 @@
 # Times Unzip (bench/unzip/UnzipBench.cpp) against Info-ZIP "unzip -o -q" on the same
 # archive of about 300 MiB of mixed files, made here with Info-ZIP zip (once plain, once
 # with zip -P as the download server offers them), and prints the time ratio and both
-# peak memories. Usage: bench/unzip/run.sh [build dir] [rounds]
+# peak memories of each. Usage: bench/unzip/run.sh [build dir] [rounds]
+# The build folder may be absolute or relative to the source folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/dev}
 rounds=${2:-3}
 cmake --build "$build" -j2 --target unzip_bench setup_engine >/dev/null
-bench="$PWD/$build/bench/unzip/unzip_bench"
-engine="$PWD/$build/engine/DelZip179.dll"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+build=$(realpath -- "$build")
+bench="$build/bench/unzip/unzip_bench"
+engine="$build/engine/DelZip179.dll"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src" "$work/prefix/drive_c/ENGINE"
 cp "$engine" "$work/prefix/drive_c/ENGINE/"
+digest=$(sha256sum "$engine" | cut -d' ' -f1)
 
 # Mixed contents: large incompressible files (photos), text that deflates, many small files.
 python3 - "$work/src" <<'PY'
@@ -47,7 +51,7 @@ run_unzip() {
 run_setup() {
   rm -rf "$work/prefix/drive_c/OUT" && mkdir "$work/prefix/drive_c/OUT"
   ln "$archive" "$work/prefix/drive_c/OUT/main.zip"  # Unzip deletes it when done
-  /usr/bin/time -f "%e %M" -o "$work/t" "$bench" "$work/prefix" 'C:\ENGINE\' 'C:\OUT\main.zip' "$password"
+  /usr/bin/time -f "%e %M" -o "$work/t" "$bench" "$work/prefix" 'C:\ENGINE\' 'C:\OUT\main.zip' "$password" "$digest"
   cat "$work/t"
 }
 
@@ -70,7 +74,7 @@ for kind in plain encrypted; do
 import sys
 unzip, setup, peak_unzip, peak_setup = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 print(f"best time   unzip {unzip:.2f} s   Unzip {setup:.2f} s   ratio Unzip/unzip {setup / unzip:.2f}"
-      f"   (target <= 1.00: {'met' if setup <= unzip else 'missed'})")
+      f"   (target <= 0.50: {'met' if setup <= 0.5 * unzip else 'missed'})")
 print(f"peak memory unzip {peak_unzip / 1024:.1f} MiB   Unzip {peak_setup / 1024:.1f} MiB"
       f"   (target < 32 MiB: {'met' if peak_setup < 32 * 1024 else 'missed'})")
 PY
