@@ -249,7 +249,8 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
     std::string message;
   };
   MakeZip("main.zip", {{"a.txt", "a"}});
-  const std::string missingEngine = "10: Cannot load the extraction engine DelZip179.dll: ";
+  // With an expected digest the engine is looked for in DLLDirectory only.
+  const std::string missingEngine = "10: Cannot load the extraction engine ";
   const Case cases[] = {
       {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
@@ -257,9 +258,9 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
       {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
        "2: The extraction folder Q:\\ does not exist"},
       {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
-       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+       missingEngine + "C:\\DelZip179.dll: No such file or directory"},
       {"no engine folder named", "C:\\KORVANEMAIN\\main.zip", "",
-       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+       missingEngine + "DelZip179.dll: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
