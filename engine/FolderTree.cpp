@@ -52,6 +52,10 @@ void FolderTree::Add(Folder folder, const std::string& name) {
   if (nodes_[folder].names.emplace(Lower(name), name).second) held_ += 2 * name.size();
 }
 
+bool FolderTree::Knows(Folder folder, const std::string& part) const {
+  return nodes_[folder].folders.count(Lower(part)) != 0;
+}
+
 int FolderTree::Enter(Folder& folder, const std::string& part) {
   const std::string key = Lower(part);
   if (const auto known = nodes_[folder].folders.find(key); known != nodes_[folder].folders.end()) {

@@ -22,6 +22,8 @@ class FolderTree {
   // Finds or makes the sub-folder part of folder and moves folder on to it; 0 or the
   // system's error number.
   int Enter(Folder& folder, const std::string& part);
+  // Whether part of folder has been entered before.
+  bool Knows(Folder folder, const std::string& part) const;
   // The native path of a folder.
   std::string Path(Folder folder) const;
   // The name under which part exists in folder, or part itself when nothing matches.
