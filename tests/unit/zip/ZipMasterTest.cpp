@@ -117,6 +117,14 @@ TEST_F(ZipMasterTest, TotalProgressFollowsTheEnginesReports) {
   EXPECT_EQ(pumped_, 2 + 11);
 }
 
+// 101 stays the end of a batch: an engine that reports more than it announced shows 100.
+TEST_F(ZipMasterTest, TotalProgressNeverPassesAHundredWhileWorking) {
+  Script(300, "total 10\nprogress 10\nprogress 11\nprogress 55050240\nend\n");
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(progress_,
+            (std::vector<Progress>{{0, 101}, {10, 100}, {10, 100}, {10, 100}, {0, 101}}));
+}
+
 TEST_F(ZipMasterTest, TotalProgressOfARealExtraction) {
   const std::string big = NoiseBytes(1024 * 1024 + 17, 4);
   MakeZip("main.zip", {{"a.bin", big}, {"sub/b.txt", "bbb"}, {"c.txt", ""}});
