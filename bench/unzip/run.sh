@@ -42,17 +42,22 @@ password='korvane '
 content_mib=$(( $(du -sb "$work/src" | cut -f1) / 1048576 ))
 rm -rf "$work/src"
 
-# Each run: "seconds peak-KiB" from GNU time, fresh output folder, archive in the page cache.
+# Each run: "seconds peak-KiB cpu-seconds" from GNU time, fresh output folder, archive in
+# the page cache. CPU seconds (user and system) vary less than time when others share the
+# machine; the ratio that counts is still that of the elapsed times.
+timed() {
+  /usr/bin/time -f "%e %M %U %S" -o "$work/t" "$@"
+  read -r e m u s < "$work/t"
+  echo "$e $m $(python3 -c "print(f'{$u + $s:.2f}')")"
+}
 run_unzip() {
   rm -rf "$work/out" && mkdir "$work/out"
-  /usr/bin/time -f "%e %M" -o "$work/t" unzip -o -q -P "$password" "$archive" -d "$work/out"
-  cat "$work/t"
+  timed unzip -o -q -P "$password" "$archive" -d "$work/out"
 }
 run_setup() {
   rm -rf "$work/prefix/drive_c/OUT" && mkdir "$work/prefix/drive_c/OUT"
   ln "$archive" "$work/prefix/drive_c/OUT/main.zip"  # Unzip deletes it when done
-  /usr/bin/time -f "%e %M" -o "$work/t" "$bench" "$work/prefix" 'C:\ENGINE\' 'C:\OUT\main.zip' "$password" "$digest"
-  cat "$work/t"
+  timed "$bench" "$work/prefix" 'C:\ENGINE\' 'C:\OUT\main.zip' "$password" "$digest"
 }
 
 for kind in plain encrypted; do
@@ -60,11 +65,11 @@ for kind in plain encrypted; do
   echo "== $kind archive: $(( $(stat -c %s "$archive") / 1048576 )) MiB holding ${content_mib} MiB in $(unzip -Z1 "$archive" | wc -l) entries"
   best_unzip=999999 best_setup=999999 peak_unzip=0 peak_setup=0
   for ((i = 1; i <= rounds; i++)); do
-    read -r t m < <(run_unzip)
-    echo "round $i  unzip: ${t} s, ${m} KiB"
+    read -r t m c < <(run_unzip)
+    echo "round $i  unzip: ${t} s (cpu ${c} s), ${m} KiB"
     best_unzip=$(python3 -c "print(min($best_unzip, $t))"); peak_unzip=$(( m > peak_unzip ? m : peak_unzip ))
-    read -r t m < <(run_setup)
-    echo "round $i  Unzip: ${t} s, ${m} KiB"
+    read -r t m c < <(run_setup)
+    echo "round $i  Unzip: ${t} s (cpu ${c} s), ${m} KiB"
     best_setup=$(python3 -c "print(min($best_setup, $t))"); peak_setup=$(( m > peak_setup ? m : peak_setup ))
   done
   cmp <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) \
