@@ -278,6 +278,29 @@ TEST_F(UnzipTest, AnEmptyArchiveExtractsNothingAndGoes) {
   EXPECT_EQ(progress_, (std::vector<Progress>{{0, 101}, {0, 0}, {0, 101}}));
 }
 
+// Entries are written side by side; a handler's error stops them all, leaves no file half
+// written, and comes out of Unzip once the engine has gone.
+TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 24; ++i)
+    entries.push_back({"f" + std::to_string(i), NoiseBytes(600 * 1024, i)});
+  MakeZip("main.zip", entries, {"-P", kPassword});
+  zip_.OnTotalProgress = [](TZipMaster&, std::int64_t, std::int32_t perCent) {
+    if (perCent > 0 && perCent <= 100) throw EFCreateError("window gone");
+  };
+  EXPECT_THROW(Unzip(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), EFCreateError);
+  EXPECT_TRUE(fs::exists(Native("main.zip")));
+  int complete = 0;
+  for (const auto& [name, data] : entries) {
+    if (!fs::exists(Native(name))) continue;
+    EXPECT_EQ(ReadFile(Native(name)), data) << name;
+    ++complete;
+  }
+  EXPECT_LT(complete, 24);
+  for (const auto& item : fs::directory_iterator(install_))
+    EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
+}
+
 TEST_F(UnzipTest, AnArchiveThatCannotBeDeletedStaysInSilence) {
   MakeZip("main.zip", {{"a.txt", "a"}});
   // Once the extraction has ended, the archive's name comes to hold a folder, which a
