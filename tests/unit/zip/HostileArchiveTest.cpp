@@ -139,7 +139,10 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
     std::function<void()> onDisk;
   };
   const Case cases[] = {
-      {"the engine's name in another case", withEngineNamed("delzip179.DLL"),
+      {"the engine's name in another case, by Info-ZIP zip",
+       [this, &marker] {
+         MakeZip("bad.zip", {{"ok.txt", "ok"}, {"delzip179.DLL", marker}});
+       },
        "Unzip Error:3: Refused delzip179.DLL: it would replace the extraction engine",
        [this] {
          EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
