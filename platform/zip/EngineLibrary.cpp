@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "engine/Descriptor.h"
@@ -18,6 +19,12 @@
 
 namespace setup {
 namespace {
+
+constexpr std::size_t kNameAttempts = 16;
+
+std::string SealedName(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -99,10 +106,22 @@ std::int32_t EngineLibrary::OpenChecked(const std::string& target, const std::st
   if (!EqualsNoCase(*digest, expectedDigest))
     return Fail(DZ_ERR_ENGINE_DIGEST,
                 Format(_("The extraction engine %s is not the expected one"), shown));
-  const std::string sealed = "/proc/self/fd/" + std::to_string(memory.get());
-  handle_ = dlopen(sealed.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) return LoadFailed(sealed, shown);
-  return 0;
+  // The loader knows modules by the name they were opened under: should a module that an
+  // earlier operation opened under this descriptor's name still be loaded, the sealed copy
+  // is opened under another number, never taken for that one.
+  std::deque<engine::Descriptor> others;
+  int number = memory.get();
+  for (std::string sealed = SealedName(number);; sealed = SealedName(number)) {
+    if (void* earlier = dlopen(sealed.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(earlier);
+      others.emplace_back(fcntl(memory.get(), F_DUPFD_CLOEXEC, number + 1));
+      number = others.back().get();
+      if (number < 0 || others.size() > kNameAttempts) return systemFailure(EMFILE);
+      continue;
+    }
+    handle_ = dlopen(sealed.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle_ ? 0 : LoadFailed(sealed, shown);
+  }
 }
 
 std::int32_t EngineLibrary::Open(const std::string& target, const std::string& shown,

@@ -2,7 +2,11 @@
 // Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the files
 // it would have replaced as they were, and never gets any module but the verified engine
 // loaded: a module that marks a file when loaded stands ready to be run at every turn.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <functional>
@@ -209,6 +213,27 @@ TEST_F(HostileArchiveTest, AnEngineSwappedAfterItsCheckIsNeverLoaded) {
   EXPECT_FALSE(fs::exists(Marker()));
   InstallEngine(SETUP_ENGINE_FILE);
   ExpectTheVerifiedEngineOnly();
+}
+
+// The loader knows modules by the name they were opened under. A module still loaded
+// under the name the sealed copy of the engine would get (here a stand-in engine, held by
+// the test) is not taken for the engine: the verified engine is loaded and extracts.
+TEST_F(HostileArchiveTest, AModuleHeldUnderTheSealedCopysNameIsNotTakenForTheEngine) {
+  const int first = open("/dev/null", O_RDONLY);
+  const int memory = memfd_create("stand-in", MFD_CLOEXEC);  // the number the copy will get
+  ASSERT_GE(first, 0);
+  ASSERT_GE(memory, 0);
+  const std::string standIn = ReadFile(fs::path(SCRIPT_ENGINE_DIR) / "v300" / "DelZip179.dll");
+  ASSERT_EQ(write(memory, standIn.data(), standIn.size()), static_cast<ssize_t>(standIn.size()));
+  void* held = dlopen(("/proc/self/fd/" + std::to_string(memory)).c_str(), RTLD_NOW);
+  ASSERT_NE(held, nullptr);
+  close(memory);
+  close(first);
+  MakeZip("main.zip", {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+  EXPECT_EQ(Run("main.zip"), "");
+  EXPECT_EQ(ReadFile(Native("sub/b.txt")), "b");
+  EXPECT_FALSE(fs::exists(Native("main.zip")));
+  dlclose(held);
 }
 
 // With an expected digest, an engine missing from DLLDirectory is a failure, even when
