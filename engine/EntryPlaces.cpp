@@ -1,5 +1,6 @@
 #include "engine/EntryPlaces.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,8 +175,9 @@ std::optional<std::vector<EntryPlace>> Parse(int fd, std::uint64_t fileSize,
 }  // namespace
 
 std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(int fd, zip_t* archive) {
-  const off_t end = lseek(fd, 0, SEEK_END);
-  const std::uint64_t fileSize = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  struct stat info;  // not a seek: the library's stream shares the descriptor's offset
+  const std::uint64_t fileSize =
+      fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   std::optional<std::vector<EntryPlace>> places;
   std::vector<Directory> tried;
   for (const Directory& directory : Candidates(fd, fileSize)) {

@@ -1,5 +1,6 @@
 #include "engine/EntryWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,7 +61,10 @@ EntryWriter::~EntryWriter() {
 
 zip_t* EntryWriter::Library(int& error) {
   if (library_) return library_;
-  const int handed = dup(fd_);
+  // A file description of its own: the library reads through a stream that seeks, which
+  // must not move under the feet of another writer. Reopened through the descriptor, it
+  // is the very file the others read.
+  const int handed = open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
   if (handed < 0) {
     error = ZIP_ER_OPEN;
     return nullptr;
