@@ -90,6 +90,19 @@ TEST_F(UnzipTest, EncryptedEntriesOpenWithThePassword) {
   }
 }
 
+// Entries the archive library decodes (AES here) are read by several writers at once,
+// each through its own handle on the archive: none may disturb another's reading.
+TEST_F(UnzipTest, ManyAesEntriesExtractSideBySide) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 16; ++i)
+    entries.push_back(
+        {"aes/" + std::to_string(i), NoiseBytes(300 * 1024, 100 + i), ZIP_EM_AES_256});
+  MakeRawZip(Native("data.zip"), entries);
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\data.zip"), "");
+  for (const auto& entry : entries)
+    EXPECT_EQ(ReadFile(Native(entry.name)), entry.data) << entry.name;
+}
+
 TEST_F(UnzipTest, UpgradeReplacesWhatMainDelivered) {
   MakeZip("main.zip", {{"KORVANEMAIN.EXE", "1.0"}, {"LIB/a.dll", "a 1.0"}, {"LIB/b.dll", "b 1.0"}},
           {"-P", kPassword});
