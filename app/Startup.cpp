@@ -52,6 +52,7 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
   zip_.SetUnattended(true);
   zip_.SetPassword(build.archivePassword);
+  zip_.SetEngineDigest(build.server.engineDigest);
   zip_.SetPasswordReqCount(1);
   zip_.SetLanguage("NL");
   zip_.SetVerbose(true);

@@ -28,8 +28,9 @@ enum {
   DZ_ERR_ABORTED = 8,      /* the caller asked to stop */
   DZ_ERR_INTERNAL = 9,     /* the engine ran out of memory or met an unforeseen fault */
   /* Found by the loader before the engine runs. */
-  DZ_ERR_ENGINE_LOAD = 10,   /* the module cannot be loaded or lacks an entry point */
-  DZ_ERR_ENGINE_VERSION = 11 /* the module reports a version the loader does not accept */
+  DZ_ERR_ENGINE_LOAD = 10,    /* the module cannot be loaded or lacks an entry point */
+  DZ_ERR_ENGINE_VERSION = 11, /* the module reports a version the loader does not accept */
+  DZ_ERR_ENGINE_DIGEST = 12   /* the module's contents are not those the loader expects */
 };
 
 #define DZ_SHORT_CODE(code) ((code)&0xFF)
@@ -37,7 +38,8 @@ enum {
 /* Extraction options. */
 enum {
   DZ_OPT_DIR_NAMES = 1, /* follow the folder names stored in the archive */
-  DZ_OPT_OVERWRITE = 2  /* replace existing files; otherwise they are passed over */
+  DZ_OPT_OVERWRITE = 2, /* replace existing files; otherwise they are passed over */
+  DZ_OPT_KEEP_FILE = 4  /* keep_path is set: no entry may replace that file (see below) */
 };
 
 /* Reports from the engine. Each returns 0 to let the engine go on; any other value stops
@@ -68,6 +70,10 @@ typedef struct dz_extract_request {
   const char* base_dir;      /* native path of the existing extraction folder */
   const char* password;      /* for encrypted entries; may be NULL */
   uint32_t options;          /* DZ_OPT_* */
+  /* Read only with DZ_OPT_KEEP_FILE, so that an engine or a caller built before it came
+   * still agree on the layout. The native path of a file (the engine itself) that no entry
+   * may write onto, whether it names the file exactly, in another case or through a link. */
+  const char* keep_path;
 } dz_extract_request;
 
 /* The engine's version, DZ_ENGINE_VERSION for this module. */

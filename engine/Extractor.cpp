@@ -1,37 +1,51 @@
 #include "engine/Extractor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
+#include "engine/Descriptor.h"
 #include "engine/EntryName.h"
-#include "engine/FolderIndex.h"
-#include "engine/OutputFile.h"
+#include "engine/EntryPlaces.h"
+#include "engine/EntryWriter.h"
+#include "engine/FolderTree.h"
+#include "platform/gettext/NoCase.h"
 
 namespace setup::engine {
 namespace {
-
-// Big enough that system calls do not dominate, small enough to keep memory flat.
-constexpr std::size_t kChunk = 256 * 1024;
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-struct EntryCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using EntryFile = std::unique_ptr<zip_file_t, EntryCloser>;
-
 std::string SystemText(int error) {
   return std::strerror(error);
+}
+
+void ReportOpenFailure(int zipError, int systemError, const char* label, Reporter& reporter) {
+  zip_error_t detail;
+  zip_error_init_with_code(&detail, zipError);
+  reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
+                 std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
+  zip_error_fini(&detail);
 }
 
 // Opens the archive, or reports why it cannot be opened.
@@ -41,195 +55,356 @@ Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
   if (!archive) {
     zip_error_t detail;
     zip_error_init_with_code(&detail, error);
-    reporter.Error(
-        ErrorCode(DZ_ERR_OPEN_ARCHIVE, error, zip_error_code_system(&detail)),
-        std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
+    ReportOpenFailure(error, zip_error_code_system(&detail), label, reporter);
     zip_error_fini(&detail);
   }
   return Archive(archive);
 }
 
-class Extraction {
+// The file no entry may replace, known by its identity and by its folder and name.
+class KeptFile {
  public:
-  Extraction(const dz_extract_request& request, zip_t* archive, Reporter& reporter)
-      : request_(request), archive_(archive), reporter_(reporter), buffer_(kChunk) {}
+  explicit KeptFile(const dz_extract_request& request) {
+    if (!(request.options & DZ_OPT_KEEP_FILE) || !request.keep_path) return;
+    const std::string path = request.keep_path;
+    const auto slash = path.rfind('/');
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) file_ = {info.st_dev, info.st_ino};
+    if (stat(folder.c_str(), &info) == 0) folder_ = {info.st_dev, info.st_ino};
+  }
+
+  // Whether writing name into folder would replace the kept file.
+  bool Covers(const std::string& folder, const std::string& name) const {
+    struct stat info;
+    if (file_ && lstat((folder + "/" + name).c_str(), &info) == 0 &&
+        Identity{info.st_dev, info.st_ino} == *file_)
+      return true;
+    return folder_ && EqualsNoCase(name, name_) && stat(folder.c_str(), &info) == 0 &&
+           Identity{info.st_dev, info.st_ino} == *folder_;
+  }
+
+ private:
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  std::string name_;
+  std::optional<Identity> file_;
+  std::optional<Identity> folder_;
+};
+
+// The calling thread plans each entry (its route, folders and name, in archive order)
+// and hands it to a pool of writers, one per core, each with its own buffers and archive
+// handle. Every report to the caller is made on the calling thread: writers post what
+// they have to say and wait for the answers they need. Progress is reported as it comes;
+// failures and password questions are taken in archive order, as one writer would meet
+// them, so that the last error and the passwords given do not depend on timing.
+class Extraction final : private Liaison {
+ public:
+  Extraction(const dz_extract_request& request, zip_t* archive, int fd,
+             std::vector<EntryPlace> places, Reporter& reporter)
+      : request_(request),
+        archive_(archive),
+        fd_(fd),
+        places_(std::move(places)),
+        reporter_(reporter),
+        folders_(request.base_dir),
+        kept_(request) {}
+
+  ~Extraction() override { Finish(); }
+  Extraction(const Extraction&) = delete;
+  Extraction& operator=(const Extraction&) = delete;
 
   void Run() {
     const auto count = static_cast<zip_uint64_t>(zip_get_num_entries(archive_, 0));
     std::uint64_t total = 0;
     for (zip_uint64_t i = 0; i < count; ++i) total += EntrySize(i);
     if (!reporter_.Total(total) || !reporter_.Progress(0)) return;
-    for (zip_uint64_t i = 0; i < count && !reporter_.Stopped(); ++i) {
-      const std::uint64_t before = done_;
-      const std::uint64_t size = EntrySize(i);
-      ExtractEntry(i, size);
-      done_ = before + size;  // a skipped entry counts as processed
-      if (done_ != reported_) Report();
+    const unsigned writers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWriters);
+    for (unsigned i = 0; i < writers; ++i) threads_.emplace_back([this] { Work(); });
+    for (zip_uint64_t i = 0; i < count && !stop_; ++i) {
+      Outcome outcome{i, EntrySize(i), 0, std::nullopt, ""};
+      if (auto job = Plan(outcome))
+        Submit(std::move(*job), outcome.size);
+      else
+        Finished(std::move(outcome));
     }
+    Finish();
     reporter_.End();
   }
 
  private:
+  static constexpr unsigned kMostWriters = 4;
+
+  // How an entry ended.
+  struct Outcome {
+    zip_uint64_t index;
+    std::uint64_t size;
+    std::uint64_t written;
+    std::optional<EntryFailure> failure;
+    std::string name;
+  };
+  struct Queued {
+    EntryJob job;
+    std::uint64_t size;
+    std::string destination;
+  };
+  struct Question {
+    zip_uint64_t index;
+    std::string name;
+    std::promise<std::optional<std::string>>* answer;
+  };
+
   std::uint64_t EntrySize(zip_uint64_t index) {
     zip_stat_t stat;
     if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return 0;
     return stat.size;
   }
 
-  bool Report() {
-    reported_ = done_;
-    return reporter_.Progress(done_);
+  static std::optional<EntryFailure> Failure(int shortCode, const std::string& text,
+                                             int error = 0) {
+    return EntryFailure{shortCode, text, 0, error};
   }
 
-  void Fail(int shortCode, const char* name, const std::string& text, int zipError = 0,
-            int systemError = 0) {
-    const std::int32_t code = ErrorCode(shortCode, zipError, systemError);
-    reporter_.Error(code, text) && reporter_.Skipped(code, name);
-  }
-
-  void ExtractEntry(zip_uint64_t index, std::uint64_t size) {
-    zip_stat_t stat;
-    if (zip_stat_index(archive_, index, 0, &stat) != 0) {
+  // The entry's route made and its file named; no value, with outcome filled in, when
+  // there is nothing to write.
+  std::optional<EntryJob> Plan(Outcome& outcome) {
+    EntryJob job;
+    job.index = outcome.index;
+    if (zip_stat_index(archive_, job.index, 0, &job.stat) != 0) {
       zip_error_t* error = zip_get_error(archive_);
-      Fail(DZ_ERR_READ_ENTRY, "", std::string("Damaged entry: ") + zip_error_strerror(error),
-           zip_error_code_zip(error));
-      return;
+      outcome.failure = EntryFailure{DZ_ERR_READ_ENTRY,
+                                     std::string("Damaged entry: ") + zip_error_strerror(error),
+                                     zip_error_code_zip(error), 0};
+      return std::nullopt;
     }
-    const char* name = stat.name;
-    if (!reporter_.Entry(name, size)) return;
+    job.name = outcome.name = job.stat.name;
+    const std::string& name = job.name;
+    if (!reporter_.Entry(name.c_str(), outcome.size)) {
+      stop_ = true;
+      return std::nullopt;
+    }
     auto route = RouteOfEntry(name);
     if (!route) {
-      Fail(DZ_ERR_UNSAFE_NAME, name,
-           std::string("Refused ") + name + ": it would be written outside the extraction folder");
-      return;
+      outcome.failure =
+          Failure(DZ_ERR_UNSAFE_NAME,
+                  "Refused " + name + ": it would be written outside the extraction folder");
+      return std::nullopt;
     }
     if (!(request_.options & DZ_OPT_DIR_NAMES)) {
-      if (route->folder) return;
+      if (route->folder) return std::nullopt;
       if (!route->parts.empty()) route->parts.erase(route->parts.begin(), route->parts.end() - 1);
     }
-    if (route->parts.empty()) return;
+    if (route->parts.empty()) return std::nullopt;
     const std::size_t folders = route->folder ? route->parts.size() : route->parts.size() - 1;
-    std::string folder = request_.base_dir;
-    std::string routeSoFar;
+    FolderTree::Folder folder = FolderTree::kBase;
     for (std::size_t i = 0; i < folders; ++i) {
-      routeSoFar += "/" + route->parts[i];
-      if (const auto made = madeFolders_.find(routeSoFar); made != madeFolders_.end()) {
-        folder = made->second;
-        continue;
+      // A file of that name still being written comes first: the folder then fails on
+      // it, as it would after it.
+      if (!folders_.Knows(folder, route->parts[i]))
+        AwaitFile(folders_.Path(folder) + "/" + folders_.Resolve(folder, route->parts[i]));
+      if (const int error = folders_.Enter(folder, route->parts[i])) {
+        outcome.failure =
+            Failure(DZ_ERR_WRITE, "Cannot create " + name + ": " + SystemText(error), error);
+        return std::nullopt;
       }
-      if (const int error = MakeFolder(folder, route->parts[i])) {
-        Fail(DZ_ERR_WRITE, name, std::string("Cannot create ") + name + ": " + SystemText(error), 0,
-             error);
-        return;
-      }
-      madeFolders_.emplace(routeSoFar, folder);
     }
-    if (route->folder) return;
+    if (route->folder) return std::nullopt;
+    job.folder = folders_.Path(folder);
+    job.fileName = folders_.Resolve(folder, route->parts.back());
+    if (kept_.Covers(job.folder, job.fileName)) {
+      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME,
+                                "Refused " + name + ": it would replace the extraction engine");
+      return std::nullopt;
+    }
+    if (!(request_.options & DZ_OPT_OVERWRITE)) {
+      AwaitFile(job.folder + "/" + job.fileName);
+      struct stat info;
+      if (lstat((job.folder + "/" + job.fileName).c_str(), &info) == 0) return std::nullopt;
+    }
+    // Known from now on, so that a later entry spelling it otherwise replaces this one.
     // The data of an entry stored as a symbolic link is written as a plain file holding
     // the link's target: links are never created, so none can lead a later entry astray.
-    WriteEntry(index, stat, name, folder, names_.Resolve(folder, route->parts.back()));
+    folders_.Add(folder, job.fileName);
+    return job;
   }
 
-  // Makes (or finds) the sub-folder part of folder and moves folder on to it.
-  int MakeFolder(std::string& folder, const std::string& part) {
-    const std::string existing = names_.Resolve(folder, part);
-    const std::string path = folder + "/" + existing;
-    if (mkdir(path.c_str(), 0777) == 0) {
-      names_.Add(folder, existing);
-    } else {
-      if (errno != EEXIST) return errno;
-      struct stat info;
-      if (stat(path.c_str(), &info) != 0) return errno;
-      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    }
-    folder = path;
-    return 0;
+  // Serves the writers until no entry is writing the file at path.
+  void AwaitFile(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    while (writing_.count(path)) Serve(lock);
   }
 
-  EntryFile OpenEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name) {
-    const bool encrypted =
-        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) &&
-        !zip_compression_method_supported(stat.comp_method, 0)) {
-      Fail(DZ_ERR_UNSUPPORTED, name, std::string("Unsupported compression method in ") + name);
-      return nullptr;
-    }
-    if (encrypted && !zip_encryption_method_supported(stat.encryption_method, 0)) {
-      Fail(DZ_ERR_UNSUPPORTED, name, std::string("Unsupported encryption method in ") + name);
-      return nullptr;
-    }
-    std::string password = encrypted && request_.password ? request_.password : "";
-    for (;;) {
-      zip_file_t* file =
-          zip_fopen_index_encrypted(archive_, index, 0, encrypted ? password.c_str() : nullptr);
-      if (file) return EntryFile(file);
-      zip_error_t* error = zip_get_error(archive_);
-      const int code = zip_error_code_zip(error);
-      if (code != ZIP_ER_WRONGPASSWD && code != ZIP_ER_NOPASSWD) {
-        Fail(DZ_ERR_READ_ENTRY, name,
-             std::string("Cannot read ") + name + ": " + zip_error_strerror(error), code,
-             zip_error_code_system(error));
-        return nullptr;
-      }
-      auto further = reporter_.Password(name);
-      if (!further) {
-        Fail(DZ_ERR_PASSWORD, name, std::string("Wrong password for ") + name, code);
-        return nullptr;
-      }
-      password = std::move(*further);
-    }
-  }
-
-  void WriteEntry(zip_uint64_t index, const zip_stat_t& stat, const char* name,
-                  const std::string& folder, const std::string& fileName) {
-    if (!(request_.options & DZ_OPT_OVERWRITE)) {
-      struct stat info;
-      if (lstat((folder + "/" + fileName).c_str(), &info) == 0) return;
-    }
-    EntryFile entry = OpenEntry(index, stat, name);
-    if (!entry) return;
-    OutputFile out;
-    auto writeFailed = [&](int error) {
-      Fail(DZ_ERR_WRITE, name, std::string("Cannot write ") + name + ": " + SystemText(error), 0,
-           error);
-    };
-    if (const int error = out.Create(folder, fileName)) return writeFailed(error);
-    std::uint64_t written = 0;
-    for (;;) {
-      const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
-      if (got < 0) {
-        zip_error_t* error = zip_file_get_error(entry.get());
-        Fail(DZ_ERR_READ_ENTRY, name,
-             std::string("Damaged entry ") + name + ": " + zip_error_strerror(error),
-             zip_error_code_zip(error), zip_error_code_system(error));
-        return;
-      }
-      if (got == 0) break;
-      if (const int error = out.Write(buffer_.data(), static_cast<std::size_t>(got)))
-        return writeFailed(error);
-      written += static_cast<std::uint64_t>(got);
-      done_ += static_cast<std::uint64_t>(got);
-      if (!Report()) return;
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) && written != stat.size) {
-      Fail(DZ_ERR_READ_ENTRY, name, std::string("Damaged entry ") + name + ": size differs",
-           ZIP_ER_INCONS);
+  // Queues the job once a writer is free and no earlier entry is still writing the same
+  // file, so that the later of two entries of one name is the one that stays.
+  void Submit(EntryJob job, std::uint64_t size) {
+    const std::string destination = job.folder + "/" + job.fileName;
+    std::unique_lock lock(mutex_);
+    while (!stop_ && (running_.size() >= threads_.size() || writing_.count(destination)))
+      Serve(lock);
+    if (stop_) {
+      lock.unlock();
+      Finished({job.index, size, 0, std::nullopt, job.name});
       return;
     }
-    if (const int error = out.Commit((stat.valid & ZIP_STAT_MTIME) ? stat.mtime : time(nullptr)))
-      return writeFailed(error);
-    names_.Add(folder, fileName);
+    running_.insert(job.index);
+    writing_.insert(destination);
+    jobs_.push_back({std::move(job), size, destination});
+    work_.notify_one();
+  }
+
+  bool Answerable() const {
+    return !questions_.empty() && !running_.empty() &&
+           questions_.front().index == *running_.begin();
+  }
+
+  // Takes what writers posted, waiting for something when there is nothing, and answers
+  // it with the lock released.
+  void Serve(std::unique_lock<std::mutex>& lock) {
+    posted_.wait(lock, [this] { return Answerable() || !ended_.empty() || !progress_.empty(); });
+    std::optional<Question> question;
+    if (Answerable()) {
+      question = std::move(questions_.front());
+      questions_.erase(questions_.begin());
+    }
+    auto ended = std::move(ended_);
+    auto progress = std::move(progress_);
+    ended_.clear();
+    progress_.clear();
+    for (const auto& [queued, outcome] : ended) {
+      running_.erase(outcome.index);
+      writing_.erase(queued);
+    }
+    lock.unlock();
+    if (question) question->answer->set_value(reporter_.Password(question->name.c_str()));
+    for (const std::uint64_t written : progress) {
+      writtenSeen_ = written;
+      ReportProgress();
+    }
+    for (auto& item : ended) Finished(std::move(item.second));
+    lock.lock();
+  }
+
+  // Counts the entry as processed and reports the failures of the entries ended so far
+  // in archive order.
+  void Finished(Outcome outcome) {
+    completed_ += outcome.size;
+    writtenOfCompleted_ += outcome.written;
+    ReportProgress();
+    finished_.emplace(outcome.index, std::move(outcome));
+    for (auto next = finished_.begin(); next != finished_.end() && next->first == nextReported_;
+         next = finished_.erase(next), ++nextReported_) {
+      const auto& failure = next->second.failure;
+      if (!failure || failure->silent) continue;
+      const std::int32_t code =
+          ErrorCode(failure->shortCode, failure->zipError, failure->systemError);
+      if (!(reporter_.Error(code, failure->text) &&
+            reporter_.Skipped(code, next->second.name.c_str())))
+        stop_ = true;
+    }
+  }
+
+  // Entries ended count whole; those being written, by what they wrote so far.
+  void ReportProgress() {
+    const std::uint64_t done = completed_ + (writtenSeen_ - writtenOfCompleted_);
+    if (done == reported_) return;
+    reported_ = done;
+    if (!reporter_.Progress(done)) stop_ = true;
+  }
+
+  // Waits for every writer to end, serving their last posts.
+  void Finish() {
+    if (threads_.empty()) return;
+    {
+      std::unique_lock lock(mutex_);
+      while (!running_.empty()) Serve(lock);
+      closing_ = true;
+    }
+    work_.notify_all();
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  void Work() {
+    EntryWriter writer(request_, fd_, places_, *this);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      Queued queued = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      std::optional<EntryFailure> failure;
+      try {
+        failure = writer.Write(queued.job);
+      } catch (const std::bad_alloc&) {
+        failure = EntryFailure{DZ_ERR_INTERNAL, "Out of memory", 0, 0};
+      } catch (...) {
+        failure = EntryFailure{DZ_ERR_INTERNAL, "Internal error", 0, 0};
+      }
+      lock.lock();
+      ended_.push_back({std::move(queued.destination),
+                        {queued.job.index, queued.size, writer.LastWritten(), std::move(failure),
+                         std::move(queued.job.name)}});
+      posted_.notify_one();
+    }
+  }
+
+  // Liaison, called by writers.
+  bool Written(std::uint64_t bytes) override {
+    std::lock_guard lock(mutex_);
+    written_ += bytes;
+    progress_.push_back(written_);
+    posted_.notify_one();
+    return !stop_;
+  }
+  std::optional<std::string> Password(zip_uint64_t index, const std::string& name) override {
+    std::promise<std::optional<std::string>> answer;
+    auto future = answer.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return std::nullopt;
+      questions_.push_back({index, name, &answer});
+      std::sort(questions_.begin(), questions_.end(),
+                [](const Question& a, const Question& b) { return a.index < b.index; });
+      posted_.notify_one();
+    }
+    return future.get();
   }
 
   const dz_extract_request& request_;
   zip_t* archive_;
+  int fd_;
+  std::vector<EntryPlace> places_;
   Reporter& reporter_;
-  std::vector<char> buffer_;
-  FolderIndex names_;
-  // Folder routes of the archive already made, with the native folders they lead to.
-  std::unordered_map<std::string, std::string> madeFolders_;
-  std::uint64_t done_ = 0;
+  FolderTree folders_;
+  KeptFile kept_;
+
+  // The calling thread's own.
+  std::uint64_t completed_ = 0;  // sizes of the entries ended or passed over
+  std::uint64_t writtenOfCompleted_ = 0;
+  std::uint64_t writtenSeen_ = 0;
   std::uint64_t reported_ = 0;
+  std::map<zip_uint64_t, Outcome> finished_;  // ended, failures not yet reported
+  zip_uint64_t nextReported_ = 0;
+  std::atomic<bool> stop_ = false;
+
+  // Shared with the writers, under mutex_.
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable work_;    // jobs queued, or closing
+  std::condition_variable posted_;  // something for the calling thread
+  std::deque<Queued> jobs_;
+  std::set<zip_uint64_t> running_;  // queued or being written
+  std::set<std::string> writing_;   // their destinations
+  std::vector<std::pair<std::string, Outcome>> ended_;
+  std::vector<std::uint64_t> progress_;  // written_ after each piece
+  std::vector<Question> questions_;      // in archive order
+  std::uint64_t written_ = 0;
+  bool closing_ = false;
 };
 
 }  // namespace
@@ -253,9 +428,30 @@ std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporte
     reporter.Error(ErrorCode(DZ_ERR_NO_FOLDER), "The extraction folder does not exist");
     return reporter.Result();
   }
-  Archive archive = OpenArchive(request.archive_path, label, reporter);
-  if (!archive) return reporter.Result();
-  Extraction(request, archive.get(), reporter).Run();
+  // The library and the entries' own reads share one open file: what was checked of the
+  // archive is what is extracted, whatever happens to its name meanwhile.
+  const Descriptor file(open(request.archive_path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    OpenArchive(request.archive_path, label, reporter);  // says why, as the library sees it
+    return reporter.Result();
+  }
+  int error = 0;
+  const int handed = dup(file.get());
+  Archive archive(handed < 0 ? nullptr : zip_fdopen(handed, ZIP_RDONLY, &error));
+  if (!archive) {
+    if (handed >= 0) close(handed);
+    ReportOpenFailure(handed < 0 ? ZIP_ER_OPEN : error, handed < 0 ? errno : 0, label, reporter);
+    return reporter.Result();
+  }
+  auto places = ReadEntryPlaces(file.get(), archive.get());
+  if (const auto* refused = std::get_if<PlacesRefused>(&places)) {
+    reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, refused->zipError),
+                   std::string("Refused archive ") + label + ": " + refused->text);
+    return reporter.Result();
+  }
+  Extraction(request, archive.get(), file.get(),
+             std::get<std::vector<EntryPlace>>(std::move(places)), reporter)
+      .Run();
   return reporter.Result();
 }
 

@@ -9,13 +9,15 @@
 #include "transfer/Unzip.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s PREFIX ENGINE-FOLDER ARCHIVE PASSWORD\n", argv[0]);
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s PREFIX ENGINE-FOLDER ARCHIVE PASSWORD ENGINE-SHA256\n",
+                 argv[0]);
     return 2;
   }
   const setup::FileSystem files(argv[1]);
   setup::TZipMaster zip(files);
   zip.SetDLLDirectory(argv[2]);
+  zip.SetEngineDigest(argv[5]);
   zip.SetExtrOptions(
       {setup::TZipMaster::ExtrOpt::ExtrDirNames, setup::TZipMaster::ExtrOpt::ExtrOverWrite});
   zip.SetUnattended(true);

@@ -16,17 +16,25 @@ class EngineLibrary {
   // Versions of the engine interface this loader speaks.
   static constexpr std::int32_t kLowestVersion = 179;
   static constexpr std::int32_t kHighestVersion = 300;
+  // No real engine comes near this; a larger file is refused before it fills memory.
+  static constexpr std::size_t kLargestEngine = 64 * 1024 * 1024;
 
   EngineLibrary() = default;
   ~EngineLibrary();
   EngineLibrary(const EngineLibrary&) = delete;
   EngineLibrary& operator=(const EngineLibrary&) = delete;
 
-  // Loads the engine file from folder (a Windows path text) when it is there, else lets
-  // the system's library search find a module of that name. Returns 0, or an error code
-  // with Error() saying why in the user's language.
-  std::int32_t Load(const FileSystem& files, std::string_view folder);
+  // Loads the engine file from folder (a Windows path text). With an expected digest
+  // (SHA-256, hexadecimal) the file must be there: it is read once into sealed memory,
+  // hashed there and loaded from that same memory, so that what runs is exactly what
+  // matched, whatever happens to the file meanwhile. Without one, a file missing from
+  // folder is left to the system's library search. Returns 0, or an error code with
+  // Error() saying why in the user's language.
+  std::int32_t Load(const FileSystem& files, std::string_view folder,
+                    std::string_view expectedDigest);
   const std::string& Error() const { return error_; }
+  // The native path of the engine file loaded from folder; empty after a system search.
+  const std::string& FilePath() const { return filePath_; }
   // Releases the engine now rather than when the object goes.
   void Release();
 
@@ -35,11 +43,18 @@ class EngineLibrary {
 
  private:
   std::int32_t Fail(std::int32_t code, std::string message);
+  // Opens the module: the checked copy in memory when a digest is expected.
+  std::int32_t Open(const std::string& target, const std::string& shown,
+                    std::string_view expectedDigest);
+  std::int32_t OpenChecked(const std::string& target, const std::string& shown,
+                           std::string_view expectedDigest);
+  std::int32_t LoadFailed(const std::string& target, const std::string& shown);
 
   void* handle_ = nullptr;
   dz_list_fn list_ = nullptr;
   dz_extract_fn extract_ = nullptr;
   std::string error_;
+  std::string filePath_;
 };
 
 }  // namespace setup

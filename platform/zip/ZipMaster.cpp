@@ -12,8 +12,10 @@
 namespace setup {
 namespace {
 
+// Never beyond 100, whatever an engine reports: 101 is the end of a batch.
 std::int32_t PerCent(std::uint64_t done, std::uint64_t total) {
   if (done == 0 || total == 0) return 0;
+  if (done >= total) return 100;
   if (done <= std::numeric_limits<std::uint64_t>::max() / 100)
     return static_cast<std::int32_t>(done * 100 / total);
   return static_cast<std::int32_t>(done / (total / 100 + 1));  // beyond any real archive
@@ -37,7 +39,8 @@ class TZipMaster::Operation {
                        Format(_("Cannot open archive %s"), zip_.zipFileName_).c_str());
       return std::nullopt;
     }
-    if (const std::int32_t code = engine_.Load(zip_.files_, zip_.dllDirectory_)) {
+    if (const std::int32_t code =
+            engine_.Load(zip_.files_, zip_.dllDirectory_, zip_.engineDigest_)) {
       zip_.RecordError(code, engine_.Error().c_str());
       return std::nullopt;
     }
@@ -173,8 +176,11 @@ void TZipMaster::Extract() {
     std::uint32_t options = 0;
     if (extrOptions_.count(ExtrOpt::ExtrDirNames)) options |= DZ_OPT_DIR_NAMES;
     if (extrOptions_.count(ExtrOpt::ExtrOverWrite)) options |= DZ_OPT_OVERWRITE;
-    const dz_extract_request request{archive->c_str(), zipFileName_.c_str(), baseDir.c_str(),
-                                     password_.c_str(), options};
+    const std::string& engineFile = operation.Engine().FilePath();
+    if (!engineFile.empty()) options |= DZ_OPT_KEEP_FILE;
+    const dz_extract_request request{archive->c_str(), zipFileName_.c_str(),
+                                     baseDir.c_str(),  password_.c_str(),
+                                     options,          engineFile.c_str()};
     operation.Engine().Extract()(&request, operation.Callbacks());
   }
   operation.Finish();

@@ -28,6 +28,12 @@ class TZipMaster {
   const std::string& DLLDirectory() const { return dllDirectory_; }
   void SetDLLDirectory(std::string folder) { dllDirectory_ = std::move(folder); }
 
+  // SHA-256 (hexadecimal) the engine file must have. When set, the engine is looked for
+  // in DLLDirectory only and checked at every load, in the same act as the load; an
+  // engine that differs is not loaded. When empty, any module of the engine's name loads.
+  const std::string& EngineDigest() const { return engineDigest_; }
+  void SetEngineDigest(std::string hex) { engineDigest_ = std::move(hex); }
+
   const std::string& ExtrBaseDir() const { return extrBaseDir_; }
   void SetExtrBaseDir(std::string folder) { extrBaseDir_ = std::move(folder); }
 
@@ -59,9 +65,9 @@ class TZipMaster {
   bool Trace() const { return trace_; }
   void SetTrace(bool value) { trace_ = value; }
 
-  // Extracts every entry of the archive below ExtrBaseDir. Failures are recorded in the
-  // error properties; only an error raised by an event handler leaves it, after the
-  // engine has been released.
+  // Extracts every entry of the archive below ExtrBaseDir; an entry that would replace
+  // the loaded engine file is refused. Failures are recorded in the error properties; only an error
+  // raised by an event handler leaves it, after the engine has been released.
   void Extract();
 
   // Code of the last error of the last operation; 0 when there was none.
@@ -90,6 +96,7 @@ class TZipMaster {
 
   const FileSystem& files_;
   std::string dllDirectory_;
+  std::string engineDigest_;
   std::string extrBaseDir_;
   std::string zipFileName_;
   ExtrOpts extrOptions_;

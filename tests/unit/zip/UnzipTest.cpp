@@ -90,6 +90,19 @@ TEST_F(UnzipTest, EncryptedEntriesOpenWithThePassword) {
   }
 }
 
+// Entries the archive library decodes (AES here) are read by several writers at once,
+// each through its own handle on the archive: none may disturb another's reading.
+TEST_F(UnzipTest, ManyAesEntriesExtractSideBySide) {
+  std::vector<RawEntry> entries;
+  for (int i = 0; i < 16; ++i)
+    entries.push_back(
+        {"aes/" + std::to_string(i), NoiseBytes(300 * 1024, 100 + i), ZIP_EM_AES_256});
+  MakeRawZip(Native("data.zip"), entries);
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\data.zip"), "");
+  for (const auto& entry : entries)
+    EXPECT_EQ(ReadFile(Native(entry.name)), entry.data) << entry.name;
+}
+
 TEST_F(UnzipTest, UpgradeReplacesWhatMainDelivered) {
   MakeZip("main.zip", {{"KORVANEMAIN.EXE", "1.0"}, {"LIB/a.dll", "a 1.0"}, {"LIB/b.dll", "b 1.0"}},
           {"-P", kPassword});
@@ -249,7 +262,8 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
     std::string message;
   };
   MakeZip("main.zip", {{"a.txt", "a"}});
-  const std::string missingEngine = "10: Cannot load the extraction engine DelZip179.dll: ";
+  // With an expected digest the engine is looked for in DLLDirectory only.
+  const std::string missingEngine = "10: Cannot load the extraction engine ";
   const Case cases[] = {
       {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
@@ -257,9 +271,9 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
       {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
        "2: The extraction folder Q:\\ does not exist"},
       {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
-       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+       missingEngine + "C:\\DelZip179.dll: No such file or directory"},
       {"no engine folder named", "C:\\KORVANEMAIN\\main.zip", "",
-       missingEngine + "DelZip179.dll: cannot open shared object file: No such file or directory"},
+       missingEngine + "DelZip179.dll: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,6 +289,29 @@ TEST_F(UnzipTest, AnEmptyArchiveExtractsNothingAndGoes) {
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\leeg.zip"), "");
   EXPECT_FALSE(fs::exists(Native("leeg.zip")));
   EXPECT_EQ(progress_, (std::vector<Progress>{{0, 101}, {0, 0}, {0, 101}}));
+}
+
+// Entries are written side by side; a handler's error stops them all, leaves no file half
+// written, and comes out of Unzip once the engine has gone.
+TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 24; ++i)
+    entries.push_back({"f" + std::to_string(i), NoiseBytes(600 * 1024, i)});
+  MakeZip("main.zip", entries, {"-P", kPassword});
+  zip_.OnTotalProgress = [](TZipMaster&, std::int64_t, std::int32_t perCent) {
+    if (perCent > 0 && perCent <= 100) throw EFCreateError("window gone");
+  };
+  EXPECT_THROW(Unzip(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), EFCreateError);
+  EXPECT_TRUE(fs::exists(Native("main.zip")));
+  int complete = 0;
+  for (const auto& [name, data] : entries) {
+    if (!fs::exists(Native(name))) continue;
+    EXPECT_EQ(ReadFile(Native(name)), data) << name;
+    ++complete;
+  }
+  EXPECT_LT(complete, 24);
+  for (const auto& item : fs::directory_iterator(install_))
+    EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
 }
 
 TEST_F(UnzipTest, AnArchiveThatCannotBeDeletedStaysInSilence) {

@@ -5,6 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "EngineDigest.h"
+#include "platform/digest/Sha256.h"
 #include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +19,7 @@ ZipFixture::ZipFixture()
   InstallEngine(SETUP_ENGINE_FILE);
   // The settings the wizard window gives its zip component.
   zip_.SetDLLDirectory("C:\\KORVANEMAIN\\");
+  zip_.SetEngineDigest(build::kEngineDigest);
   zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
   zip_.SetUnattended(true);
   zip_.SetPassword(kPassword);
@@ -30,6 +33,11 @@ ZipFixture::ZipFixture()
 
 void ZipFixture::InstallEngine(const fs::path& module) const {
   fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
+}
+
+void ZipFixture::TrustEngine(const fs::path& module) {
+  InstallEngine(module);
+  zip_.SetEngineDigest(FileSha256Hex(module, module.string()));
 }
 
 fs::path ZipFixture::MakeZip(const std::string& archiveName,

@@ -32,6 +32,8 @@ class ZipFixture : public ::testing::Test {
   std::filesystem::path Native(const std::string& relative) const { return install_ / relative; }
   // Puts an engine module into the install folder as DelZip179.dll.
   void InstallEngine(const std::filesystem::path& module) const;
+  // The same, and makes its digest the one the component expects.
+  void TrustEngine(const std::filesystem::path& module);
   // Writes the files (relative name, contents) below a fresh source folder and runs
   // Info-ZIP zip there over all of them; extra arguments such as -P go first.
   std::filesystem::path MakeZip(const std::string& archiveName,

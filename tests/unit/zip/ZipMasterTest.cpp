@@ -16,15 +16,18 @@ namespace fs = std::filesystem;
 namespace setup::test {
 namespace {
 
+// Mapped from the file itself, or from the sealed copy of it that a checked load makes.
 bool EngineMapped(const fs::path& module) {
-  return ReadFile("/proc/self/maps").find(fs::canonical(module).string()) != std::string::npos;
+  const std::string maps = ReadFile("/proc/self/maps");
+  return maps.find(fs::canonical(module).string()) != std::string::npos ||
+         maps.find("/memfd:DelZip179.dll") != std::string::npos;
 }
 
 class ZipMasterTest : public ZipFixture {
  protected:
   // Installs a stand-in engine of the given version and writes its script as the archive.
   void Script(int version, const std::string& script) {
-    InstallEngine(fs::path(SCRIPT_ENGINE_DIR) / ("v" + std::to_string(version)) / "DelZip179.dll");
+    TrustEngine(fs::path(SCRIPT_ENGINE_DIR) / ("v" + std::to_string(version)) / "DelZip179.dll");
     WriteFile(Native("main.zip"), script);
   }
   std::string Run() {
@@ -52,7 +55,7 @@ TEST_F(ZipMasterTest, OnlyEnginesOfVersions179To300Load) {
   WriteFile(prefix_.Path() / "not-a-module", std::string(200, 'x'));
   for (const auto& [module, message] : cases) {
     SCOPED_TRACE(module);
-    InstallEngine(module);
+    TrustEngine(module);
     WriteFile(Native("main.zip"), "entry 0 a.txt\ntotal 10\nprogress 10\nend\n");
     EXPECT_EQ(Run(), message);
     EXPECT_EQ(fs::exists(Native("main.zip")), !message.empty());
@@ -73,11 +76,13 @@ TEST_F(ZipMasterTest, TheEngineIsLoadedFromDllDirectoryOnlyWhileAnOperationRuns)
   EXPECT_EQ(ReadFile(Native("b.txt")), "b");
 }
 
-// Without the file in DLLDirectory the system's library search is asked for the bare
-// name; the search path is fixed when a process starts, so a child run shows it.
+// Without an expected digest and without the file in DLLDirectory, the system's library
+// search is asked for the bare name; the search path is fixed when a process starts, so
+// a child run shows it.
 TEST_F(ZipMasterTest, WithoutTheFileInDllDirectoryTheSystemSearchFindsTheEngine) {
   if (std::getenv("SETUP_ZIP_SEARCH_CHILD")) {
     MakeZip("main.zip", {{"a.txt", "a"}});
+    zip_.SetEngineDigest("");
     zip_.SetDLLDirectory("C:\\");
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(ReadFile(Native("a.txt")), "a");
@@ -110,6 +115,14 @@ TEST_F(ZipMasterTest, TotalProgressFollowsTheEnginesReports) {
   EXPECT_EQ(zip_.Count(), 2);
   // Two entries listed, eleven reports while extracting.
   EXPECT_EQ(pumped_, 2 + 11);
+}
+
+// 101 stays the end of a batch: an engine that reports more than it announced shows 100.
+TEST_F(ZipMasterTest, TotalProgressNeverPassesAHundredWhileWorking) {
+  Script(300, "total 10\nprogress 10\nprogress 11\nprogress 55050240\nend\n");
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(progress_,
+            (std::vector<Progress>{{0, 101}, {10, 100}, {10, 100}, {10, 100}, {0, 101}}));
 }
 
 TEST_F(ZipMasterTest, TotalProgressOfARealExtraction) {
