@@ -50,30 +50,44 @@ TEST(IdHTTPStatusLine, CodeIsSecondWordWhenItIsANumber) {
 TEST(IdHTTPUrl, PartsOfDownloadUrls) {
   struct Case {
     const char* url;
+    bool tls;
     const char* host;
+    const char* hostName;
     int port;
     const char* path;
     const char* hostHeader;
+    const char* authority;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8642/catalogus/korvane/main.zip", "127.0.0.1", 8642,
-       "/catalogus/korvane/main.zip", "127.0.0.1:8642"},
-      {"HTTP://www.example.be/catalogus/korvane/x%20y", "www.example.be", 80,
-       "/catalogus/korvane/x%20y", "www.example.be"},
-      {"http://www.example.be:80/a", "www.example.be", 80, "/a", "www.example.be"},
-      {"http://[::1]:81/a", "[::1]", 81, "/a", "[::1]:81"},
-      {"http://host", "host", 80, "/", "host"},
+      {"http://127.0.0.1:8642/catalogus/korvane/main.zip", false, "127.0.0.1", "127.0.0.1", 8642,
+       "/catalogus/korvane/main.zip", "127.0.0.1:8642", "127.0.0.1:8642"},
+      {"HTTP://www.example.be/catalogus/korvane/x%20y", false, "www.example.be", "www.example.be",
+       80, "/catalogus/korvane/x%20y", "www.example.be", "www.example.be:80"},
+      {"http://www.example.be:80/a", false, "www.example.be", "www.example.be", 80, "/a",
+       "www.example.be", "www.example.be:80"},
+      {"http://[::1]:81/a", false, "[::1]", "::1", 81, "/a", "[::1]:81", "[::1]:81"},
+      {"http://[fe80::1]/a", false, "[fe80::1]", "fe80::1", 80, "/a", "[fe80::1]", "[fe80::1]:80"},
+      {"http://host", false, "host", "host", 80, "/", "host", "host:80"},
+      {"https://www.example.be/catalogus/korvane/", true, "www.example.be", "www.example.be", 443,
+       "/catalogus/korvane/", "www.example.be", "www.example.be:443"},
+      {"HTTPS://www.example.be:80/a", true, "www.example.be", "www.example.be", 80, "/a",
+       "www.example.be:80", "www.example.be:80"},
+      {"https://[::1]:8443/a", true, "[::1]", "::1", 8443, "/a", "[::1]:8443", "[::1]:8443"},
   };
   for (const auto& c : cases) {
     const auto url = ParseHttpUrl(c.url);
     ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->tls, c.tls) << c.url;
     EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->HostName(), c.hostName);
     EXPECT_EQ(url->port, c.port);
     EXPECT_EQ(url->path, c.path);
     EXPECT_EQ(url->HostHeader(), c.hostHeader);
+    EXPECT_EQ(url->Authority(), c.authority);
   }
-  for (const char* bad : {"https://host/", "ftp://host/", "http:///path", "http://host:/",
-                          "http://host:99999/", "http://host:8x/"}) {
+  for (const char* bad :
+       {"ftp://host/", "http:///path", "http://host:/", "http://host:99999/", "http://host:8x/",
+        "https://", "http://[::1/", "http://[nohost]/", "http://[::1]x/"}) {
     EXPECT_FALSE(ParseHttpUrl(bad)) << bad;
   }
 }
