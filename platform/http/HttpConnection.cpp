@@ -152,7 +152,6 @@ void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int
 error_code HttpConnection::ReadSome(Parser& parser) {
   error_code ec;
   WithStream([&](auto& stream) { http::read_some(stream, buffer_, parser, ec); });
-  if (ec == http::error::need_buffer) ec = {};
   return ec;
 }
 

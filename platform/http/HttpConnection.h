@@ -10,7 +10,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #pragma GCC diagnostic pop
 #include <functional>
@@ -18,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/http/SinkBody.h"
 #include "platform/http/TimedSocket.h"
 
 namespace boost::asio::ssl {
@@ -28,7 +28,7 @@ namespace setup {
 
 class HttpConnection {
  public:
-  using Parser = boost::beast::http::response_parser<boost::beast::http::buffer_body>;
+  using Parser = boost::beast::http::response_parser<SinkBody>;
 
   // The status line and header section together, and the receive buffer, which also
   // bounds a chunk-size line and the trailer.

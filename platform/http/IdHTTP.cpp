@@ -25,8 +25,6 @@ namespace http = boost::beast::http;
 using boost::system::error_code;
 using Parser = HttpConnection::Parser;
 
-// The body handed to the stream at a time: what one read can bring.
-constexpr std::size_t kBodyPiece = HttpConnection::kReceiveBuffer;
 // A server may announce that it is working on the request a few times; more interim
 // answers than this are no answer at all.
 constexpr int kMaxInterimAnswers = 16;
@@ -55,17 +53,13 @@ class DiscardStream : public TStream {
   void WriteBuffer(const void*, std::size_t) override {}
 };
 
-}  // namespace
-
-namespace {
-
 // Reads the body of an answer whose header the parser holds into sink, raising the
 // work events: one begin/end around a sized or close-delimited body, one per chunk of
-// a chunked one.
+// a chunked one, and a work for every piece in between, as each read brings it.
 class BodyTransfer {
  public:
   BodyTransfer(TIdHTTP& client, TStream& sink, std::int64_t& received)
-      : client_(client), sink_(sink), piece_(kBodyPiece), received_(received) {}
+      : client_(client), sink_(sink), received_(received) {}
 
   template <typename ReadBody, typename Fail>
   void Run(Parser& parser, ReadBody readBody, Fail fail) {
@@ -74,6 +68,9 @@ class BodyTransfer {
       RunChunked(parser, readBody, fail);
       return;
     }
+    parser.get().body() = [this](const char* data, std::size_t size) {
+      return Deliver(data, size);
+    };
     client_.BeginWork(TWorkMode::wmRead,
                       static_cast<std::int64_t>(parser.content_length().value_or(0)));
     try {
@@ -95,18 +92,13 @@ class BodyTransfer {
     };
     auto onBody = [this](std::uint64_t remain, beast::string_view body,
                          error_code& ec) -> std::size_t {
-      try {
-        Deliver(body.data(), body.size());
-        if (remain == body.size()) {
-          chunkOpen_ = false;
-          client_.EndWork(TWorkMode::wmRead);
-        }
-      } catch (...) {
-        // Beast must not unwind through its parser; the error is raised once the read
-        // has returned.
-        failure_ = std::current_exception();
+      if (!Deliver(body.data(), body.size())) {
         ec = boost::system::errc::make_error_code(boost::system::errc::operation_canceled);
         return 0;
+      }
+      if (remain == body.size()) {
+        chunkOpen_ = false;
+        client_.EndWork(TWorkMode::wmRead);
       }
       return body.size();
     };
@@ -122,29 +114,29 @@ class BodyTransfer {
 
   template <typename ReadBody, typename Fail>
   void Pump(Parser& parser, ReadBody readBody, Fail fail) {
-    auto& body = parser.get().body();
     while (!parser.is_done()) {
-      body.data = piece_.data();
-      body.size = piece_.size();
-      body.more = true;
       const error_code ec = readBody(parser);
       if (failure_) std::rethrow_exception(failure_);
-      // Bytes received before a failure belong in the stream before it is reported.
-      Deliver(piece_.data(), piece_.size() - body.size);
       if (ec) fail(ec);
     }
   }
 
-  void Deliver(const void* data, std::size_t size) {
-    if (size == 0) return;
-    received_ += static_cast<std::int64_t>(size);
-    sink_.WriteBuffer(data, size);
-    client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
+  // Beast must not unwind through its parser: a failure of the stream or of an event
+  // handler stops the parse and is raised once the read has returned.
+  bool Deliver(const char* data, std::size_t size) {
+    try {
+      received_ += static_cast<std::int64_t>(size);
+      sink_.WriteBuffer(data, size);
+      client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
+      return true;
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
   }
 
   TIdHTTP& client_;
   TStream& sink_;
-  std::vector<char> piece_;
   std::int64_t& received_;
   bool chunkOpen_ = false;
   std::exception_ptr failure_;

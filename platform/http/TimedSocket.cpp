@@ -39,6 +39,32 @@ bool TimedSocket::Wait(short events, int timeoutMs, boost::system::error_code& e
   }
 }
 
+std::size_t TimedSocket::Receive(void* data, std::size_t size, boost::system::error_code& ec) {
+  // A fast transfer never waits; the tick is owed all the same.
+  if (tick_) tick_();
+  if (size == 0) {
+    ec = {};
+    return 0;
+  }
+  for (;;) {
+    const ssize_t n = ::recv(socket_.native_handle(), data, size, MSG_DONTWAIT);
+    if (n > 0) {
+      ec = {};
+      return static_cast<std::size_t>(n);
+    }
+    if (n == 0) {
+      ec = boost::asio::error::eof;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      ec.assign(errno, boost::system::system_category());
+      return 0;
+    }
+    if (!Wait(POLLIN_EVENT, timeoutMs_, ec)) return 0;
+  }
+}
+
 void TimedSocket::ThrowIf(const boost::system::error_code& ec) {
   if (ec) throw boost::system::system_error(ec);
 }

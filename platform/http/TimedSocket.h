@@ -33,10 +33,11 @@ class TimedSocket {
   // Connects to the first endpoint that answers, ticking while each attempt lasts.
   boost::system::error_code Connect(const boost::asio::ip::tcp::resolver::results_type& endpoints);
 
+  // Reads into the first buffer only, as a stream may.
   template <class MutableBufferSequence>
   std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
-    if (!Wait(POLLIN_EVENT, timeoutMs_, ec)) return 0;
-    return socket_.read_some(buffers, ec);
+    const boost::asio::mutable_buffer first = *boost::asio::buffer_sequence_begin(buffers);
+    return Receive(first.data(), first.size(), ec);
   }
 
   template <class MutableBufferSequence>
@@ -65,6 +66,8 @@ class TimedSocket {
   static constexpr short POLLIN_EVENT = 0x001;
   static constexpr short POLLOUT_EVENT = 0x004;
 
+  // Takes what has arrived, and waits only when nothing has.
+  std::size_t Receive(void* data, std::size_t size, boost::system::error_code& ec);
   // True once the socket is ready for events; timeoutMs < 0 waits without limit.
   bool Wait(short events, int timeoutMs, boost::system::error_code& ec);
   static void ThrowIf(const boost::system::error_code& ec);
