@@ -5,7 +5,6 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <boost/asio/write.hpp>
-#include <boost/beast/http/read.hpp>
 #pragma GCC diagnostic pop
 #include <chrono>
 #include <future>
@@ -25,7 +24,7 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::size_t kMaxRead = 64 * 1024;
+constexpr std::size_t kMaxRead = HttpConnection::kReceiveBuffer;
 
 }  // namespace
 
@@ -149,10 +148,25 @@ void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int
   buffer_.consume(end + 4);
 }
 
+// Beast's own read_some would read at most 64 KiB at a time; a fast link fills more.
 error_code HttpConnection::ReadSome(Parser& parser) {
-  error_code ec;
-  WithStream([&](auto& stream) { http::read_some(stream, buffer_, parser, ec); });
-  return ec;
+  for (;;) {
+    if (buffer_.size() > 0) {
+      error_code ec;
+      buffer_.consume(parser.put(buffer_.data(), ec));
+      if (ec != http::error::need_more) return ec;
+      if (buffer_.size() == buffer_.max_size()) return http::error::buffer_overflow;
+    }
+    const error_code ec = ReadMore();
+    if (ec == net::error::eof && parser.got_some()) {
+      // The end of a body read until the close, or an answer cut short.
+      error_code end;
+      parser.put_eof(end);
+      return end;
+    }
+    if (ec == net::error::eof) return http::error::end_of_stream;
+    if (ec) return ec;
+  }
 }
 
 bool HttpConnection::Idle() const {

@@ -33,7 +33,7 @@ class HttpConnection {
   // The status line and header section together, and the receive buffer, which also
   // bounds a chunk-size line and the trailer.
   static constexpr std::size_t kMaxHead = 8 * 1024;
-  static constexpr std::size_t kReceiveBuffer = 64 * 1024;
+  static constexpr std::size_t kReceiveBuffer = 256 * 1024;
 
   // Where a request goes: the peer the socket talks to, and for https the server the
   // TLS session is with (through a tunnel when the peer is a proxy).
