@@ -196,19 +196,20 @@ void ReadAnswerHead(HttpConnection& connection, Parser& parser, const std::strin
 }
 
 // Asks the proxy for a tunnel to authority ("host:port"); raises with the proxy's
-// status line when it refuses.
-void OpenTunnel(HttpConnection& connection, const std::string& authority) {
+// status line, which stays the last answer, when it refuses.
+void OpenTunnel(HttpConnection& connection, const std::string& authority, std::string& line,
+                int& code) {
   if (const error_code ec = connection.Send(TunnelRequestBytes(authority))) RaiseReadError(ec);
-  std::string line;
   if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
   Parser parser;
   // The answer to a CONNECT has no body, whatever its header says.
   parser.skip(true);
-  int code = -1;
   ReadAnswerHead(connection, parser, line, code);
   if (code < 200 || code > 299) throw EIdHTTPProtocolException(line, code);
   // The server speaks only once it has heard from us.
   if (!connection.Idle()) RaiseMalformedAnswer(N_("data after the answer"));
+  line.clear();
+  code = -1;
 }
 
 }  // namespace
@@ -277,7 +278,9 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
       exchange.ReusedConnection = reused;
       if (!reused) {
         connection.Connect(route);
-        if (!route.tunnel.empty()) OpenTunnel(connection, route.tunnel);
+        if (!route.tunnel.empty()) {
+          OpenTunnel(connection, route.tunnel, responseText_, responseCode_);
+        }
         if (route.tls) connection.StartTls(route);
       }
       error_code ec = connection.Send(request);

@@ -157,6 +157,8 @@ TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
     ADD_FAILURE() << "downloaded through a refused tunnel";
   } catch (const EIdHTTPProtocolException& error) {
     EXPECT_EQ(error.Message(), "HTTP/1.1 403 Access violation");
+    EXPECT_EQ(http_.ResponseText(), "HTTP/1.1 403 Access violation");
+    EXPECT_EQ(http_.ResponseCode(), 403);
   }
   EXPECT_EQ(server.AccessLog(), "");
 }
