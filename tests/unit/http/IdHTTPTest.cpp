@@ -5,6 +5,7 @@
 #include <boost/asio/error.hpp>
 
 #include "platform/base/Exception.h"
+#include "platform/http/CookieJar.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/IdHTTP.h"
 #include "platform/http/SocketError.h"
@@ -90,6 +91,38 @@ TEST(IdHTTPUrl, PartsOfDownloadUrls) {
         "https://", "http://[::1/", "http://[nohost]/", "http://[::1]x/"}) {
     EXPECT_FALSE(ParseHttpUrl(bad)) << bad;
   }
+}
+
+// However many cookies a server sets, the jar and the Cookie header stay small; what
+// does not fit is dropped, and a cookie set again replaces the one it names.
+TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
+  CookieJar jar;
+  jar.Store("Host.example", "a=1; Path=/");
+  jar.Store("host.example", " b = 2 ");
+  jar.Store("host.example", "a=3");
+  jar.Store("other.example", "c=4");
+  jar.Store("host.example", "no value");
+  jar.Store("host.example", "=anonymous");
+  EXPECT_EQ(jar.CookieHeader("HOST.example"), "a=3; b = 2");
+  EXPECT_EQ(jar.CookieHeader("other.example"), "c=4");
+
+  jar.Store("host.example", "big=" + std::string(CookieJar::kMaxCookieBytes, 'x'));
+  EXPECT_EQ(jar.CookieHeader("host.example"), "a=3; b = 2");
+
+  CookieJar many;
+  for (int i = 0; i < 200; ++i) many.Store("h", "n" + std::to_string(i) + "=v");
+  const std::string header = many.CookieHeader("h");
+  EXPECT_EQ(std::count(header.begin(), header.end(), '='), int(CookieJar::kMaxCookies));
+  // A known name is still replaced when the jar is full.
+  many.Store("h", "n0=w");
+  EXPECT_TRUE(many.CookieHeader("h").starts_with("n0=w; n1=v")) << many.CookieHeader("h");
+
+  CookieJar heavy;
+  const std::string kilobyte(1000, 'k');
+  for (int i = 0; i < 20; ++i) heavy.Store("h", "n" + std::to_string(i) + "=" + kilobyte);
+  EXPECT_LE(heavy.CookieHeader("h").size(), CookieJar::kMaxJarBytes + 2 * CookieJar::kMaxCookies);
+  EXPECT_NE(heavy.CookieHeader("h").find("n7="), std::string::npos);
+  EXPECT_EQ(heavy.CookieHeader("h").find("n8="), std::string::npos);
 }
 
 TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
