@@ -18,13 +18,10 @@
 namespace setup {
 namespace {
 
-namespace beast = boost::beast;
 namespace http = boost::beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
-
-constexpr std::size_t kMaxRead = HttpConnection::kReceiveBuffer;
 
 }  // namespace
 
@@ -35,7 +32,7 @@ struct HttpConnection::Tls {
 
 HttpConnection::HttpConnection(std::function<void()> tick, int tickMs)
     : tick_(std::move(tick)), timed_(socket_, tick_, tickMs) {
-  // Beast reads no more at a time than the buffer has room for.
+  // The buffer never grows past its bound; taking it whole at once spares the moves.
   buffer_.reserve(kReceiveBuffer);
 }
 
@@ -99,7 +96,7 @@ error_code HttpConnection::Send(const std::string& bytes) {
 
 error_code HttpConnection::ReadMore() {
   error_code ec;
-  const std::size_t room = std::min(kMaxRead, buffer_.max_size() - buffer_.size());
+  const std::size_t room = buffer_.max_size() - buffer_.size();
   buffer_.commit(
       WithStream([&](auto& stream) { return stream.read_some(buffer_.prepare(room), ec); }));
   return ec;
