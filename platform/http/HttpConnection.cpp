@@ -46,8 +46,7 @@ decltype(auto) HttpConnection::WithStream(Handler&& handler) {
 
 bool HttpConnection::Reusable(const Route& route) {
   if (!socket_.is_open()) return false;
-  pollfd idle{socket_.native_handle(), POLLIN, 0};
-  if (route_ == route && Idle() && ::poll(&idle, 1, 0) == 0) return true;
+  if (route_ == route && Idle() && !Arrived()) return true;
   Close();
   return false;
 }
@@ -99,7 +98,18 @@ error_code HttpConnection::ReadMore() {
   const std::size_t room = buffer_.max_size() - buffer_.size();
   buffer_.commit(
       WithStream([&](auto& stream) { return stream.read_some(buffer_.prepare(room), ec); }));
+  // TLS hands out one record at a time; what has arrived behind it is taken too, so
+  // that a fast link is not cut into small pieces.
+  while (!ec && tls_ && buffer_.size() < buffer_.max_size() && Arrived()) {
+    buffer_.commit(
+        tls_->stream.read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
+  }
   return ec;
+}
+
+bool HttpConnection::Arrived() {
+  pollfd waiting{socket_.native_handle(), POLLIN, 0};
+  return (tls_ && SSL_pending(tls_->stream.native_handle()) > 0) || ::poll(&waiting, 1, 0) > 0;
 }
 
 error_code HttpConnection::ReadStatusLine(std::string& line) {

@@ -82,6 +82,8 @@ class HttpConnection {
   template <typename Handler>
   decltype(auto) WithStream(Handler&& handler);
   boost::system::error_code ReadMore();
+  // True when the peer has sent something, or closed, that nobody has read yet.
+  bool Arrived();
 
   std::function<void()> tick_;
   boost::asio::io_context io_;
