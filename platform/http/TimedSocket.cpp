@@ -61,7 +61,7 @@ std::size_t TimedSocket::Receive(void* data, std::size_t size, boost::system::er
       ec.assign(errno, boost::system::system_category());
       return 0;
     }
-    if (!Wait(POLLIN_EVENT, timeoutMs_, ec)) return 0;
+    if (!Wait(kReadable, timeoutMs_, ec)) return 0;
   }
 }
 
@@ -86,7 +86,7 @@ boost::system::error_code TimedSocket::Connect(
     }
     if (ec == boost::asio::error::in_progress || ec == boost::asio::error::would_block) {
       ec = {};
-      if (Wait(POLLOUT_EVENT, -1, ec)) {
+      if (Wait(kWritable, -1, ec)) {
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(socket_.native_handle(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {

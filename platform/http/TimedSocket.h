@@ -50,7 +50,7 @@ class TimedSocket {
 
   template <class ConstBufferSequence>
   std::size_t write_some(const ConstBufferSequence& buffers, boost::system::error_code& ec) {
-    if (!Wait(POLLOUT_EVENT, timeoutMs_, ec)) return 0;
+    if (!Wait(kWritable, timeoutMs_, ec)) return 0;
     return socket_.write_some(buffers, ec);
   }
 
@@ -63,8 +63,9 @@ class TimedSocket {
   }
 
  private:
-  static constexpr short POLLIN_EVENT = 0x001;
-  static constexpr short POLLOUT_EVENT = 0x004;
+  // poll's POLLIN and POLLOUT, spared from every includer of this header.
+  static constexpr short kReadable = 0x001;
+  static constexpr short kWritable = 0x004;
 
   // Takes what has arrived, and waits only when nothing has.
   std::size_t Receive(void* data, std::size_t size, boost::system::error_code& ec);
