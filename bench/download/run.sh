@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Download throughput and memory of GetFile against curl, both fetching the same
-# 512 MiB file from a loopback nginx (sendfile on) in the same run; five paired runs.
-# Prints the median throughput ratio (GetFile / curl) and GetFile's peak memory.
+# 512 MiB file from one loopback nginx (sendfile on) in the same run: five paired
+# runs over plain HTTP and five over TLS (a CA and a server certificate made here,
+# trusted by both tools through SSL_CERT_FILE / --cacert).
+# Prints the median throughput ratio (GetFile / curl) of each and GetFile's peak memory.
 # Usage: bench/download/run.sh [build dir]   (default: build/dev)
 set -euo pipefail
 
@@ -24,11 +26,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/www/catalogus/korvane" "$work/logs"
+mkdir -p "$work/www/catalogus/korvane" "$work/logs" "$work/tls"
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/catalogus/korvane/main.zip"
+
+# A CA of this run only, and the server's certificate for localhost.
+(
+  cd "$work/tls"
+  ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${ec[@]}" -days 1 -subj "/CN=bench CA" -keyout ca.key -out ca.pem \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+  openssl req -new "${ec[@]}" -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
+  printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost\n' >ext
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 \
+    -extfile ext -out server.pem 2>/dev/null
+)
+
 # nginx's workers run as an unprivileged user when started by root.
 chmod -R a+rX "$work"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
+tls_port=$(free_port)
 
 cat >"$work/nginx.conf" <<CONF
 daemon off;
@@ -43,29 +62,37 @@ http {
   client_body_temp_path $work/tmp_body;
   proxy_temp_path $work/tmp_proxy;
   fastcgi_temp_path $work/tmp_fastcgi;
+  uwsgi_temp_path $work/tmp_uwsgi;
+  scgi_temp_path $work/tmp_scgi;
   server {
     listen 127.0.0.1:$port;
     root $work/www;
   }
+  server {
+    listen 127.0.0.1:$tls_port ssl;
+    ssl_certificate $work/tls/server.pem;
+    ssl_certificate_key $work/tls/server.key;
+    root $work/www;
+  }
 }
 CONF
-nginx -p "$work" -c "$work/nginx.conf" &
+nginx -p "$work" -e "$work/logs/error.log" -c "$work/nginx.conf" &
 nginx_pid=$!
 for _ in $(seq 100); do
   curl -s -o /dev/null "http://127.0.0.1:$port/" && break
   sleep 0.1
 done
 
-base="http://127.0.0.1:$port/catalogus/korvane/"
 bytes=$((size_mib * 1024 * 1024))
+export SSL_CERT_FILE="$work/tls/ca.pem"
 
-# Seconds taken by one download with the given tool.
+# Seconds taken by one download of base + main.zip with the given tool.
 fetch() {
-  local tool=$1 start end
-  rm -rf "$out/$tool"
+  local tool=$1 base=$2 start end
+  rm -rf "${out:?}/$tool"
   start=$(date +%s%N)
   if [[ $tool == curl ]]; then
-    curl -s --create-dirs -o "$out/curl/main.zip" "${base}main.zip"
+    curl -s --fail --cacert "$SSL_CERT_FILE" --create-dirs -o "$out/curl/main.zip" "${base}main.zip"
   else
     /usr/bin/time -f "%M" -o "$work/time.txt" "$bench" "$base" main.zip "$out/getfile" >/dev/null
   fi
@@ -73,27 +100,39 @@ fetch() {
   awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }'
 }
 
-ratios=()
 peak_kib=0
-for run in $(seq "$runs"); do
-  # Alternate who goes first so that neither always meets a warmer cache.
-  if ((run % 2)); then
-    t_curl=$(fetch curl)
-    t_getfile=$(fetch getfile)
-  else
-    t_getfile=$(fetch getfile)
-    t_curl=$(fetch curl)
-  fi
-  got=$(stat -c %s "$out/getfile/drive_c/main.zip")
-  [[ $got == "$bytes" ]] || { echo "GetFile wrote $got of $bytes bytes" >&2; exit 1; }
-  rss=$(tail -1 "$work/time.txt")
-  ((rss > peak_kib)) && peak_kib=$rss
-  ratio=$(awk -v c="$t_curl" -v g="$t_getfile" 'BEGIN { printf "%.4f", c / g }')
-  ratios+=("$ratio")
-  awk -v r="$run" -v m="$size_mib" -v c="$t_curl" -v g="$t_getfile" -v q="$ratio" \
-    'BEGIN { printf "run %d: curl %6.0f MiB/s  GetFile %6.0f MiB/s  ratio %.3f\n", r, m / c, m / g, q }'
-done
+# Five paired runs against base; prints each and leaves the median ratio in $median.
+compare() {
+  local label=$1 base=$2 ratios=() run t_curl t_getfile got rss ratio
+  for run in $(seq "$runs"); do
+    # Alternate who goes first so that neither always meets a warmer cache.
+    if ((run % 2)); then
+      t_curl=$(fetch curl "$base")
+      t_getfile=$(fetch getfile "$base")
+    else
+      t_getfile=$(fetch getfile "$base")
+      t_curl=$(fetch curl "$base")
+    fi
+    got=$(stat -c %s "$out/getfile/drive_c/main.zip")
+    [[ $got == "$bytes" ]] || { echo "GetFile wrote $got of $bytes bytes" >&2; exit 1; }
+    cmp -s "$out/getfile/drive_c/main.zip" "$work/www/catalogus/korvane/main.zip" ||
+      { echo "GetFile wrote other bytes than the server's" >&2; exit 1; }
+    rss=$(tail -1 "$work/time.txt")
+    ((rss > peak_kib)) && peak_kib=$rss
+    ratio=$(awk -v c="$t_curl" -v g="$t_getfile" 'BEGIN { printf "%.4f", c / g }')
+    ratios+=("$ratio")
+    awk -v l="$label" -v r="$run" -v m="$size_mib" -v c="$t_curl" -v g="$t_getfile" -v q="$ratio" \
+      'BEGIN { printf "%-5s run %d: curl %6.0f MiB/s  GetFile %6.0f MiB/s  ratio %.3f\n", l, r, m / c, m / g, q }'
+  done
+  median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+}
 
-median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-printf 'median throughput ratio GetFile/curl: %.3f (target >= 0.95)\n' "$median"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+compare http "http://127.0.0.1:$port/catalogus/korvane/"
+plain=$median
+compare https "https://localhost:$tls_port/catalogus/korvane/"
+secure=$median
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'median throughput ratio GetFile/curl, http:  %.3f (target >= 1.0)\n' "$plain"
+printf 'median throughput ratio GetFile/curl, https: %.3f (target >= 0.9)\n' "$secure"
 awk -v k="$peak_kib" 'BEGIN { printf "GetFile peak memory: %.1f MiB (target < 32 MiB)\n", k / 1024 }'

@@ -1,15 +1,21 @@
 // The cookies servers set during the run, kept per host and sent back to that host.
+// The jar is bounded: a server cannot grow it, or the Cookie header it yields, past a
+// few kilobytes; cookies beyond the bounds are dropped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace setup {
 
 class CookieJar {
  public:
+  static constexpr std::size_t kMaxCookies = 50;
+  static constexpr std::size_t kMaxCookieBytes = 4096;  // one "name=value"
+  static constexpr std::size_t kMaxJarBytes = 8192;     // all of them together
+
   // Takes the "name=value" part of a Set-Cookie or Set-Cookie2 value; a later cookie
   // of the same name replaces the earlier one.
   void Store(std::string_view host, std::string_view setCookieValue);
@@ -23,6 +29,7 @@ class CookieJar {
     std::string pair;
   };
   std::vector<Cookie> cookies_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace setup

@@ -1,37 +1,60 @@
 #include "platform/http/HttpUrl.h"
 
-#include <algorithm>
-#include <cctype>
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
+
+#include "platform/http/TextCase.h"
 
 namespace setup {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
+
+int DefaultPort(bool tls) {
+  return tls ? 443 : 80;
 }
 
 }  // namespace
 
+std::string BareHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  return std::string(host);
+}
+
+bool IsAddressLiteral(const std::string& bareHost) {
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(bareHost, ec);
+  return !ec;
+}
+
 std::string HttpUrl::HostHeader() const {
-  return port == 80 ? host : host + ":" + std::to_string(port);
+  return port == DefaultPort(tls) ? host : Authority();
+}
+
+std::string HttpUrl::Authority() const {
+  return host + ":" + std::to_string(port);
 }
 
 std::string HttpUrl::AbsoluteForm() const {
-  return "http://" + HostHeader() + path;
+  return std::string(tls ? kHttps : kHttp) + HostHeader() + path;
 }
 
 std::optional<HttpUrl> ParseHttpUrl(std::string_view text) {
-  constexpr std::string_view scheme = "http://";
-  if (!StartsWithNoCase(text, scheme)) return std::nullopt;
-  text.remove_prefix(scheme.size());
+  HttpUrl url;
+  if (StartsWithNoCase(text, kHttps)) {
+    url.tls = true;
+    text.remove_prefix(kHttps.size());
+  } else if (StartsWithNoCase(text, kHttp)) {
+    text.remove_prefix(kHttp.size());
+  } else {
+    return std::nullopt;
+  }
+  url.port = DefaultPort(url.tls);
   const std::size_t slash = text.find('/');
   std::string_view authority = text.substr(0, slash);
-  HttpUrl url;
   url.path = slash == std::string_view::npos ? "/" : std::string(text.substr(slash));
 
   const std::size_t bracket = authority.rfind(']');
@@ -46,6 +69,11 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view text) {
     authority = authority.substr(0, colon);
   }
   if (authority.empty()) return std::nullopt;
+  // An IPv6 literal stands in brackets, which are part of the host as a URL writes it.
+  if (authority.front() == '[' &&
+      (authority.back() != ']' || !IsAddressLiteral(BareHost(authority)))) {
+    return std::nullopt;
+  }
   url.host = std::string(authority);
   return url;
 }

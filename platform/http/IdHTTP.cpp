@@ -1,14 +1,7 @@
 #include "platform/http/IdHTTP.h"
 
-// Asio's scheduler trips GCC's flow-based null check once inlined here; the pointer
-// it follows is set whenever that code runs.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
 #include <exception>
@@ -17,49 +10,24 @@
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
+#include "platform/http/AnswerErrors.h"
 #include "platform/http/CookieJar.h"
+#include "platform/http/HttpConnection.h"
 #include "platform/http/HttpUrl.h"
-#include "platform/http/SocketError.h"
 #include "platform/http/StatusLine.h"
-#include "platform/http/TimedReadStream.h"
+#include "platform/http/TextCase.h"
 
 namespace setup {
 namespace {
 
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
 using boost::system::error_code;
-using Parser = http::response_parser<http::buffer_body>;
+using Parser = HttpConnection::Parser;
 
-// The piece of body handed to the stream at a time: large enough to keep system calls
-// few on a fast link; with the receive buffer it bounds the memory a download takes,
-// whatever the size of the file.
-constexpr std::size_t kBodyPiece = 256 * 1024;
-// Beast reads at most 64 KiB at a time; the buffer lets it.
-constexpr std::size_t kReceiveBuffer = 64 * 1024;
-// A status line longer than this is no answer of an HTTP server.
-constexpr std::size_t kMaxStatusLine = 8192;
-
-[[noreturn]] void RaiseClosedGracefully() {
-  throw EIdConnClosedGracefully(_(N_("Connection Closed Gracefully.")));
-}
-
-bool IsClosedByPeer(const error_code& ec) {
-  return ec == net::error::eof || ec == http::error::end_of_stream ||
-         ec == http::error::partial_message;
-}
-
-// What a failed read of an answer means to the user: an orderly close while the
-// answer was incomplete, a socket failure, or an answer the client cannot take.
-[[noreturn]] void RaiseReadError(const error_code& ec, const std::string& statusLine, int code) {
-  if (IsClosedByPeer(ec)) RaiseClosedGracefully();
-  if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
-    throw EIdHTTPProtocolException(statusLine, code);
-  }
-  RaiseSocketError(ec);
-}
+// A server may announce that it is working on the request a few times; more interim
+// answers than this are no answer at all.
+constexpr int kMaxInterimAnswers = 16;
 
 std::string RequestBytes(const HttpUrl& url, bool viaProxy, const TIdHTTPRequest& settings,
                          const std::string& cookies) {
@@ -75,116 +43,23 @@ std::string RequestBytes(const HttpUrl& url, bool viaProxy, const TIdHTTPRequest
   return bytes.str();
 }
 
+std::string TunnelRequestBytes(const std::string& authority) {
+  return "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+}
+
 // Throws away the body of a refused answer as it is read.
 class DiscardStream : public TStream {
  public:
   void WriteBuffer(const void*, std::size_t) override {}
 };
 
-}  // namespace
-
-// The one connection the client keeps between requests, and what it read ahead.
-class TIdHTTP::Connection {
- public:
-  CookieJar cookies;
-  // Called while a read waits for the server.
-  std::function<void()> tick;
-
-  // True when a connection to host:port is open and the peer has neither closed it
-  // nor sent anything unasked since the last answer; any other connection is closed.
-  bool Reusable(const std::string& host, int port) {
-    if (!socket_.is_open()) return false;
-    pollfd idle{socket_.native_handle(), POLLIN, 0};
-    if (host == host_ && port == port_ && ::poll(&idle, 1, 0) == 0) return true;
-    Close();
-    return false;
-  }
-
-  void Open(const std::string& host, int port) {
-    error_code ec;
-    tcp::resolver resolver(io_);
-    const auto endpoints = resolver.resolve(host, std::to_string(port), ec);
-    if (!ec) net::connect(socket_, endpoints, ec);
-    if (ec) {
-      Close();
-      RaiseSocketError(ec);
-    }
-    host_ = host;
-    port_ = port;
-  }
-
-  // Beast reads no more at a time than the buffer has room for.
-  Connection() { buffer_.reserve(kReceiveBuffer); }
-
-  void Close() {
-    error_code ignored;
-    socket_.close(ignored);
-    buffer_.clear();
-  }
-
-  error_code Send(const std::string& bytes) {
-    error_code ec;
-    net::write(socket_, net::buffer(bytes), ec);
-    return ec;
-  }
-
-  // Reads until the buffer holds a whole status line and returns it without its line
-  // end, exactly as the server sent it; Beast would hand back a normalised reason.
-  error_code ReadStatusLine(int timeoutMs, std::string& line) {
-    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
-    for (;;) {
-      const auto* data = static_cast<const char*>(buffer_.data().data());
-      const std::string_view received(data, buffer_.size());
-      const std::size_t end = received.find('\n');
-      if (end != std::string_view::npos) {
-        line.assign(received.substr(0, end));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return {};
-      }
-      if (received.size() >= kMaxStatusLine) {
-        line.assign(received);
-        return http::error::bad_line_ending;
-      }
-      error_code ec;
-      buffer_.commit(stream.read_some(buffer_.prepare(4096), ec));
-      if (ec) return ec;
-    }
-  }
-
-  bool ReceivedNothing() const { return buffer_.size() == 0; }
-
-  error_code ReadHeader(Parser& parser, int timeoutMs) {
-    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
-    error_code ec;
-    http::read_header(stream, buffer_, parser, ec);
-    return ec;
-  }
-
-  error_code ReadBody(Parser& parser, int timeoutMs) {
-    TimedReadStream stream(socket_, timeoutMs, TIdHTTP::kWaitingIntervalMs, tick);
-    error_code ec;
-    http::read(stream, buffer_, parser, ec);
-    if (ec == http::error::need_buffer) ec = {};
-    return ec;
-  }
-
- private:
-  net::io_context io_;
-  tcp::socket socket_{io_};
-  beast::flat_buffer buffer_;
-  std::string host_;
-  int port_ = 0;
-};
-
-namespace {
-
 // Reads the body of an answer whose header the parser holds into sink, raising the
 // work events: one begin/end around a sized or close-delimited body, one per chunk of
-// a chunked one.
+// a chunked one, and a work for every piece in between, as each read brings it.
 class BodyTransfer {
  public:
   BodyTransfer(TIdHTTP& client, TStream& sink, std::int64_t& received)
-      : client_(client), sink_(sink), piece_(kBodyPiece), received_(received) {}
+      : client_(client), sink_(sink), received_(received) {}
 
   template <typename ReadBody, typename Fail>
   void Run(Parser& parser, ReadBody readBody, Fail fail) {
@@ -193,6 +68,9 @@ class BodyTransfer {
       RunChunked(parser, readBody, fail);
       return;
     }
+    parser.get().body() = [this](const char* data, std::size_t size) {
+      return Deliver(data, size);
+    };
     client_.BeginWork(TWorkMode::wmRead,
                       static_cast<std::int64_t>(parser.content_length().value_or(0)));
     try {
@@ -214,18 +92,13 @@ class BodyTransfer {
     };
     auto onBody = [this](std::uint64_t remain, beast::string_view body,
                          error_code& ec) -> std::size_t {
-      try {
-        Deliver(body.data(), body.size());
-        if (remain == body.size()) {
-          chunkOpen_ = false;
-          client_.EndWork(TWorkMode::wmRead);
-        }
-      } catch (...) {
-        // Beast must not unwind through its parser; the error is raised once the read
-        // has returned.
-        failure_ = std::current_exception();
+      if (!Deliver(body.data(), body.size())) {
         ec = boost::system::errc::make_error_code(boost::system::errc::operation_canceled);
         return 0;
+      }
+      if (remain == body.size()) {
+        chunkOpen_ = false;
+        client_.EndWork(TWorkMode::wmRead);
       }
       return body.size();
     };
@@ -241,29 +114,29 @@ class BodyTransfer {
 
   template <typename ReadBody, typename Fail>
   void Pump(Parser& parser, ReadBody readBody, Fail fail) {
-    auto& body = parser.get().body();
     while (!parser.is_done()) {
-      body.data = piece_.data();
-      body.size = piece_.size();
-      body.more = true;
       const error_code ec = readBody(parser);
       if (failure_) std::rethrow_exception(failure_);
-      // Bytes received before a failure belong in the stream before it is reported.
-      Deliver(piece_.data(), piece_.size() - body.size);
       if (ec) fail(ec);
     }
   }
 
-  void Deliver(const void* data, std::size_t size) {
-    if (size == 0) return;
-    received_ += static_cast<std::int64_t>(size);
-    sink_.WriteBuffer(data, size);
-    client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
+  // Beast must not unwind through its parser: a failure of the stream or of an event
+  // handler stops the parse and is raised once the read has returned.
+  bool Deliver(const char* data, std::size_t size) {
+    try {
+      received_ += static_cast<std::int64_t>(size);
+      sink_.WriteBuffer(data, size);
+      client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
+      return true;
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
   }
 
   TIdHTTP& client_;
   TStream& sink_;
-  std::vector<char> piece_;
   std::int64_t& received_;
   bool chunkOpen_ = false;
   std::exception_ptr failure_;
@@ -272,12 +145,23 @@ class BodyTransfer {
 bool ClosesConnection(const Parser& parser) {
   if (!parser.keep_alive() || parser.need_eof()) return true;
   for (const auto& field : parser.get()) {
-    if (!beast::iequals(field.name_string(), "Connection")) continue;
-    std::string_view value(field.value().data(), field.value().size());
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-      value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (beast::iequals(value, "close")) return true;
+    if (EqualsNoCase(field.name_string(), "Connection") &&
+        EqualsNoCase(TrimBlanks(field.value()), "close")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A coding applied after chunked leaves the body's end unknown, and its bytes are not
+// the file: the answer cannot be taken.
+bool ChunkedNotLast(const Parser& parser) {
+  if (parser.chunked()) return false;
+  for (const auto& field : parser.get()) {
+    if (field.name() != http::field::transfer_encoding) continue;
+    for (const auto& coding : http::token_list{field.value()}) {
+      if (EqualsNoCase(coding, "chunked")) return true;
+    }
   }
   return false;
 }
@@ -297,11 +181,42 @@ bool Accepted(int code, const Parser& parser) {
          parser.get().find(http::field::location) == parser.get().end();
 }
 
+// Codes of three digits are all Beast can read; any other is no status.
+bool ReadableCode(int code) {
+  return code >= 100 && code <= 999;
+}
+
+// Reads the header section that follows statusLine; raises EIdHTTPProtocolException
+// when that line carries no code.
+void ReadAnswerHead(HttpConnection& connection, Parser& parser, const std::string& statusLine,
+                    int& code) {
+  code = ResponseCodeOf(statusLine);
+  if (!ReadableCode(code)) throw EIdHTTPProtocolException(statusLine, code);
+  connection.ReadHead(parser, statusLine, code);
+}
+
+// Asks the proxy for a tunnel to authority ("host:port"); raises with the proxy's
+// status line, which stays the last answer, when it refuses.
+void OpenTunnel(HttpConnection& connection, const std::string& authority, std::string& line,
+                int& code) {
+  if (const error_code ec = connection.Send(TunnelRequestBytes(authority))) RaiseReadError(ec);
+  if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
+  Parser parser;
+  // The answer to a CONNECT has no body, whatever its header says.
+  parser.skip(true);
+  ReadAnswerHead(connection, parser, line, code);
+  if (code < 200 || code > 299) throw EIdHTTPProtocolException(line, code);
+  // The server speaks only once it has heard from us.
+  if (!connection.Idle()) RaiseMalformedAnswer(N_("data after the answer"));
+  line.clear();
+  code = -1;
+}
+
 }  // namespace
 
-TIdHTTP::TIdHTTP() : connection_(std::make_unique<Connection>()) {
-  connection_->tick = [this] { Waiting(); };
-}
+TIdHTTP::TIdHTTP()
+    : connection_(std::make_unique<HttpConnection>([this] { Waiting(); }, kWaitingIntervalMs)),
+      cookies_(std::make_unique<CookieJar>()) {}
 
 TIdHTTP::~TIdHTTP() = default;
 
@@ -340,74 +255,81 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
   const auto url = ParseHttpUrl(urlText);
   if (!url) throw EIdException(Format(_(N_("Invalid URL: %s")), urlText));
   const bool viaProxy = !ProxyParams.ProxyServer.empty();
-  const std::string host = viaProxy ? ProxyParams.ProxyServer : url->host;
-  const int port = viaProxy ? ProxyParams.ProxyPort : url->port;
+  HttpConnection::Route route;
+  route.host = viaProxy ? BareHost(ProxyParams.ProxyServer) : url->HostName();
+  route.port = viaProxy ? ProxyParams.ProxyPort : url->port;
+  route.tls = url->tls;
+  if (url->tls) route.tlsHost = url->HostName();
+  if (url->tls && viaProxy) route.tunnel = url->Authority();
+  // Inside a tunnel the request is the one the server itself would get.
   const std::string request =
-      RequestBytes(*url, viaProxy, Request, connection_->cookies.CookieHeader(url->host));
-  Connection& connection = *connection_;
+      RequestBytes(*url, viaProxy && !url->tls, Request, cookies_->CookieHeader(url->host));
+  HttpConnection& connection = *connection_;
+  connection.SetTimeout(ReadTimeout);
 
-  // A kept connection may have been dropped by the server just as this request went
-  // out; then the request is sent once more on a fresh connection, as nothing of it
-  // can have been acted upon.
-  std::string line;
-  for (bool firstTry = true;; firstTry = false) {
-    const bool reused = connection.Reusable(host, port);
-    exchange.ReusedConnection = reused;
-    if (!reused) connection.Open(host, port);
-    error_code ec = connection.Send(request);
-    if (!ec) ec = connection.ReadStatusLine(ReadTimeout, line);
-    if (!ec) break;
-    const bool dropped = (ec == net::error::eof || ec == net::error::connection_reset ||
-                          ec == net::error::broken_pipe) &&
-                         connection.ReceivedNothing();
-    connection.Close();
-    if (reused && firstTry && dropped) continue;
-    RaiseReadError(ec, line, -1);
-  }
-
-  for (;;) {
-    responseText_ = line;
-    responseCode_ = ResponseCodeOf(line);
-    if (responseCode_ < 0) {
-      connection.Close();
-      throw EIdHTTPProtocolException(responseText_, responseCode_);
-    }
-    Parser parser;
-    parser.body_limit(boost::none);
-    if (const error_code ec = connection.ReadHeader(parser, ReadTimeout)) {
-      connection.Close();
-      RaiseReadError(ec, responseText_, responseCode_);
-    }
-    for (const auto& field : parser.get()) {
-      if (beast::iequals(field.name_string(), "Set-Cookie") ||
-          beast::iequals(field.name_string(), "Set-Cookie2")) {
-        connection.cookies.Store(url->host,
-                                 std::string_view(field.value().data(), field.value().size()));
+  bool accepted = false;
+  try {
+    // A kept connection may have been dropped by the server just as this request went
+    // out; then the request is sent once more on a fresh connection, as nothing of it
+    // can have been acted upon.
+    std::string line;
+    for (bool firstTry = true;; firstTry = false) {
+      const bool reused = connection.Reusable(route);
+      exchange.ReusedConnection = reused;
+      if (!reused) {
+        connection.Connect(route);
+        if (!route.tunnel.empty()) {
+          OpenTunnel(connection, route.tunnel, responseText_, responseCode_);
+        }
+        if (route.tls) connection.StartTls(route);
       }
-    }
-    if (responseCode_ == 100) {
-      if (const error_code ec = connection.ReadStatusLine(ReadTimeout, line)) {
-        connection.Close();
-        RaiseReadError(ec, line, -1);
-      }
-      continue;
+      error_code ec = connection.Send(request);
+      if (!ec) ec = connection.ReadStatusLine(line);
+      if (!ec) break;
+      const bool dropped = (IsClosedByPeer(ec) || ec == boost::asio::error::connection_reset ||
+                            ec == boost::asio::error::broken_pipe) &&
+                           connection.ReceivedNothing();
+      connection.Close();
+      if (reused && firstTry && dropped) continue;
+      RaiseReadError(ec);
     }
 
-    const bool accepted = Accepted(responseCode_, parser);
-    DiscardStream discard;
-    BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes);
-    try {
+    for (int interim = 0;; ++interim) {
+      responseText_ = line;
+      Parser parser;
+      parser.body_limit(boost::none);
+      ReadAnswerHead(connection, parser, responseText_, responseCode_);
+      for (const auto& field : parser.get()) {
+        if (EqualsNoCase(field.name_string(), "Set-Cookie") ||
+            EqualsNoCase(field.name_string(), "Set-Cookie2")) {
+          cookies_->Store(url->host, field.value());
+        }
+      }
+      if (responseCode_ == 100) {
+        if (interim == kMaxInterimAnswers) RaiseMalformedAnswer(N_("too many interim answers"));
+        if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
+        continue;
+      }
+      if (ChunkedNotLast(parser)) RaiseMalformedAnswer(N_("bad Transfer-Encoding"));
+
+      accepted = Accepted(responseCode_, parser);
+      DiscardStream discard;
+      BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes);
       transfer.Run(
-          parser, [&](Parser& p) { return connection.ReadBody(p, ReadTimeout); },
-          [&](const error_code& ec) { RaiseReadError(ec, responseText_, responseCode_); });
-    } catch (...) {
-      connection.Close();
-      throw;
+          parser, [&](Parser& p) { return connection.ReadSome(p); },
+          [](const error_code& ec) { RaiseReadError(ec); });
+      // What follows an answer on the connection is no answer to the next request; an
+      // interim answer is followed by the final one.
+      if (ClosesConnection(parser) || !connection.Idle() || responseCode_ < 200) {
+        connection.Close();
+      }
+      break;
     }
-    if (ClosesConnection(parser)) connection.Close();
-    if (!accepted) throw EIdHTTPProtocolException(responseText_, responseCode_);
-    return;
+  } catch (...) {
+    connection.Close();
+    throw;
   }
+  if (!accepted) throw EIdHTTPProtocolException(responseText_, responseCode_);
 }
 
 void TIdHTTP::BeginWork(TWorkMode mode, std::int64_t countMax) {

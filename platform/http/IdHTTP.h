@@ -1,5 +1,5 @@
-// The HTTP client the window owns for its downloads: one GET at a time over plain
-// HTTP/1.1, directly or through a proxy, with progress reported as work events.
+// The HTTP client the window owns for its downloads: one GET at a time over HTTP/1.1,
+// plain or over TLS, directly or through a proxy, with progress reported as work events.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,8 @@ namespace setup {
 enum class TWorkMode { wmRead = 0, wmWrite = 1 };
 
 class TIdHTTP;
+class HttpConnection;
+class CookieJar;
 
 // countMax is the expected byte count, 0 when none was announced.
 using TWorkBeginEvent = std::function<void(TIdHTTP& sender, TWorkMode mode, std::int64_t countMax)>;
@@ -67,10 +69,11 @@ class TIdHTTP {
   // Raised once at the end of every Get, before its outcome reaches the caller.
   TExchangeEvent OnExchange;
 
-  // One GET of an "http://host[:port]/path" URL. The body of an accepted answer (status
-  // 2xx without Location) is written into stream; every other outcome raises an
-  // EIdException: EIdHTTPProtocolException with the status line, EIdSocketError,
-  // EIdConnClosedGracefully.
+  // One GET of an "http[s]://host[:port]/path" URL. The body of an accepted answer
+  // (status 2xx without Location) is written into stream; every other outcome raises
+  // an EIdException: EIdHTTPProtocolException with the status line, EIdSocketError,
+  // EIdConnClosedGracefully, or EIdException saying what was wrong with the answer or
+  // the secure connection.
   void Get(std::string_view url, TStream& stream);
 
   // The status code of the last answer, -1 when its status line carries none.
@@ -92,8 +95,6 @@ class TIdHTTP {
   void EndWork(TWorkMode mode);
 
  private:
-  class Connection;
-
   void GetAnswer(std::string_view url, TStream& stream, TIdHTTPExchange& exchange);
   // Raises OnWaiting when the interval has passed since it was last raised.
   void Waiting();
@@ -103,7 +104,8 @@ class TIdHTTP {
     std::int64_t count = 0;
   };
 
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<HttpConnection> connection_;
+  std::unique_ptr<CookieJar> cookies_;
   WorkLevel work_[2];
   int responseCode_ = -1;
   std::string responseText_;

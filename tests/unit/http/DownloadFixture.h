@@ -12,6 +12,15 @@
 
 namespace setup::test {
 
+// A body kept in memory.
+class StringSink : public TStream {
+ public:
+  void WriteBuffer(const void* data, std::size_t size) override {
+    bytes.append(static_cast<const char*>(data), size);
+  }
+  std::string bytes;
+};
+
 class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest() {

@@ -2,6 +2,9 @@
 // raises, and the work events reported while the body is read.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/base/Exception.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
@@ -39,6 +42,8 @@ const AnswerCase kAnswers[] = {
      After::KeepOpen, Failure::None, "", "abcdefg", "begin 3;work 3;end;begin 4;work 4;end"},
     {"UntilClose", "HTTP/1.1 200 OK\r\n\r\nuntil close", After::Close, Failure::None, "",
      "until close", "begin 0;work 11;end"},
+    {"NoReasonPhrase", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", After::KeepOpen,
+     Failure::None, "", "ok", "begin 2;work 2;end"},
     {"ContinueThenOk",
      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", After::KeepOpen,
      Failure::None, "", "ok", "begin 2;work 2;end"},
@@ -116,6 +121,48 @@ TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, GetFileAnswerTest, ::testing::ValuesIn(kAnswers),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The server sends each piece of a trickled body only once the client has reported the
+// one before (or after a second, for a client that never does): a bar that moved only
+// at the end, or every few hundred kilobytes, would show here.
+class TrickleTest : public DownloadTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TrickleTest, EachPieceIsReportedAsItArrives) {
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::int64_t count = 0;
+  const std::vector<std::string> pieces = {"abc", "defgh", "ij", "klmnopq"};
+  std::string body;
+  for (const auto& piece : pieces) body += piece;
+  const bool chunked = std::string(GetParam()) == "Chunked";
+  ScriptedReply reply{
+      chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n"
+              : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"};
+  reply.pieces = pieces;
+  if (chunked) reply.pieces.back() += "\r\n0\r\n\r\n";
+  std::int64_t sent = 0;
+  reply.beforePiece = [&](std::size_t piece) {
+    std::unique_lock lock(mutex);
+    reported.wait_for(lock, std::chrono::seconds(1), [&] { return count == sent; });
+    sent += static_cast<std::int64_t>(pieces[piece].size());
+  };
+  ScriptedServer server({reply});
+  WorkRecorder recorder(http_, false);
+  const auto onWork = http_.OnWork;
+  http_.OnWork = [&](TIdHTTP& sender, TWorkMode mode, std::int64_t total) {
+    onWork(sender, mode, total);
+    std::lock_guard lock(mutex);
+    count = total;
+    reported.notify_all();
+  };
+
+  GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath);
+
+  EXPECT_EQ(ReadFile(LocalFile()), body);
+  EXPECT_EQ(recorder.Events(), "begin 17;work 3;work 8;work 10;work 17;end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, TrickleTest, ::testing::Values("Sized", "Chunked"));
 
 }  // namespace
 }  // namespace setup::test

@@ -78,6 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
                           "downloads.example:8080"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// An IPv6 literal keeps its brackets in the URL and the Host header and loses them at
+// the resolver, in the base URL and in the proxy setting alike.
+TEST_F(GetFileRequestTest, IPv6LiteralsInBaseUrlAndProxy) {
+  ScriptedServer server({{kOk}, {kOk}, {kOk}}, ScriptedServer::Family::IPv6);
+  if (!server.Listening()) GTEST_SKIP() << "no IPv6 loopback";
+  const std::string authority = "[::1]:" + std::to_string(server.Port());
+  GetFile(http_, files_, server.BaseUrl(), "main.zip", kLocalPath);
+  for (const char* proxy : {"[::1]", "::1"}) {
+    http_.ProxyParams.ProxyServer = proxy;
+    http_.ProxyParams.ProxyPort = server.Port();
+    GetFile(http_, files_, "http://[fe80::1]:81/catalogus/korvane/", "main.zip", kLocalPath);
+  }
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].bytes, "GET /catalogus/korvane/main.zip HTTP/1.1\r\nHost: " + authority +
+                                   "\r\n" + kHeaderTail + "\r\n");
+  for (int i : {1, 2}) {
+    EXPECT_EQ(requests[i].bytes,
+              "GET http://[fe80::1]:81/catalogus/korvane/main.zip HTTP/1.1\r\nHost: "
+              "[fe80::1]:81\r\n" +
+                  kHeaderTail + "\r\n");
+  }
+}
+
 TEST_F(GetFileRequestTest, CookiesSetByServerAreSentBack) {
   ScriptedServer server({{"HTTP/1.1 200 OK\r\nSet-Cookie: session=abc; Path=/; HttpOnly\r\n"
                           "set-cookie2: lang=nl\r\nContent-Length: 0\r\n\r\n"},

@@ -5,6 +5,7 @@
 #include <boost/asio/error.hpp>
 
 #include "platform/base/Exception.h"
+#include "platform/http/CookieJar.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/IdHTTP.h"
 #include "platform/http/SocketError.h"
@@ -50,32 +51,78 @@ TEST(IdHTTPStatusLine, CodeIsSecondWordWhenItIsANumber) {
 TEST(IdHTTPUrl, PartsOfDownloadUrls) {
   struct Case {
     const char* url;
+    bool tls;
     const char* host;
+    const char* hostName;
     int port;
     const char* path;
     const char* hostHeader;
+    const char* authority;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8642/catalogus/korvane/main.zip", "127.0.0.1", 8642,
-       "/catalogus/korvane/main.zip", "127.0.0.1:8642"},
-      {"HTTP://www.example.be/catalogus/korvane/x%20y", "www.example.be", 80,
-       "/catalogus/korvane/x%20y", "www.example.be"},
-      {"http://www.example.be:80/a", "www.example.be", 80, "/a", "www.example.be"},
-      {"http://[::1]:81/a", "[::1]", 81, "/a", "[::1]:81"},
-      {"http://host", "host", 80, "/", "host"},
+      {"http://127.0.0.1:8642/catalogus/korvane/main.zip", false, "127.0.0.1", "127.0.0.1", 8642,
+       "/catalogus/korvane/main.zip", "127.0.0.1:8642", "127.0.0.1:8642"},
+      {"HTTP://www.example.be/catalogus/korvane/x%20y", false, "www.example.be", "www.example.be",
+       80, "/catalogus/korvane/x%20y", "www.example.be", "www.example.be:80"},
+      {"http://www.example.be:80/a", false, "www.example.be", "www.example.be", 80, "/a",
+       "www.example.be", "www.example.be:80"},
+      {"http://[::1]:81/a", false, "[::1]", "::1", 81, "/a", "[::1]:81", "[::1]:81"},
+      {"http://[fe80::1]/a", false, "[fe80::1]", "fe80::1", 80, "/a", "[fe80::1]", "[fe80::1]:80"},
+      {"http://host", false, "host", "host", 80, "/", "host", "host:80"},
+      {"https://www.example.be/catalogus/korvane/", true, "www.example.be", "www.example.be", 443,
+       "/catalogus/korvane/", "www.example.be", "www.example.be:443"},
+      {"HTTPS://www.example.be:80/a", true, "www.example.be", "www.example.be", 80, "/a",
+       "www.example.be:80", "www.example.be:80"},
+      {"https://[::1]:8443/a", true, "[::1]", "::1", 8443, "/a", "[::1]:8443", "[::1]:8443"},
   };
   for (const auto& c : cases) {
     const auto url = ParseHttpUrl(c.url);
     ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(url->tls, c.tls) << c.url;
     EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->HostName(), c.hostName);
     EXPECT_EQ(url->port, c.port);
     EXPECT_EQ(url->path, c.path);
     EXPECT_EQ(url->HostHeader(), c.hostHeader);
+    EXPECT_EQ(url->Authority(), c.authority);
   }
-  for (const char* bad : {"https://host/", "ftp://host/", "http:///path", "http://host:/",
-                          "http://host:99999/", "http://host:8x/"}) {
+  for (const char* bad :
+       {"ftp://host/", "http:///path", "http://host:/", "http://host:99999/", "http://host:8x/",
+        "https://", "http://[::1/", "http://[nohost]/", "http://[::1]x/"}) {
     EXPECT_FALSE(ParseHttpUrl(bad)) << bad;
   }
+}
+
+// However many cookies a server sets, the jar and the Cookie header stay small; what
+// does not fit is dropped, and a cookie set again replaces the one it names.
+TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
+  CookieJar jar;
+  jar.Store("Host.example", "a=1; Path=/");
+  jar.Store("host.example", " b = 2 ");
+  jar.Store("host.example", "a=3");
+  jar.Store("other.example", "c=4");
+  jar.Store("host.example", "no value");
+  jar.Store("host.example", "=anonymous");
+  EXPECT_EQ(jar.CookieHeader("HOST.example"), "a=3; b = 2");
+  EXPECT_EQ(jar.CookieHeader("other.example"), "c=4");
+
+  jar.Store("host.example", "big=" + std::string(CookieJar::kMaxCookieBytes, 'x'));
+  EXPECT_EQ(jar.CookieHeader("host.example"), "a=3; b = 2");
+
+  CookieJar many;
+  for (int i = 0; i < 200; ++i) many.Store("h", "n" + std::to_string(i) + "=v");
+  const std::string header = many.CookieHeader("h");
+  EXPECT_EQ(std::count(header.begin(), header.end(), '='), int(CookieJar::kMaxCookies));
+  // A known name is still replaced when the jar is full.
+  many.Store("h", "n0=w");
+  EXPECT_TRUE(many.CookieHeader("h").starts_with("n0=w; n1=v")) << many.CookieHeader("h");
+
+  CookieJar heavy;
+  const std::string kilobyte(1000, 'k');
+  for (int i = 0; i < 20; ++i) heavy.Store("h", "n" + std::to_string(i) + "=" + kilobyte);
+  EXPECT_LE(heavy.CookieHeader("h").size(), CookieJar::kMaxJarBytes + 2 * CookieJar::kMaxCookies);
+  EXPECT_NE(heavy.CookieHeader("h").find("n7="), std::string::npos);
+  EXPECT_EQ(heavy.CookieHeader("h").find("n8="), std::string::npos);
 }
 
 TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {

@@ -10,32 +10,55 @@
 
 namespace setup::test {
 
-ScriptedServer::ScriptedServer(std::vector<ScriptedReply> replies) : replies_(std::move(replies)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
+ScriptedServer::ScriptedServer(std::vector<ScriptedReply> replies, Family family)
+    : replies_(std::move(replies)), family_(family) {
+  sockaddr_storage address{};
+  socklen_t length;
+  if (family == Family::IPv6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    length = sizeof v6;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof v4;
+  }
+  if (::pipe(stop_) != 0) throw std::runtime_error("scripted server cannot make its pipe");
+  listener_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe(stop_) != 0) {
-    throw std::runtime_error("scripted server cannot listen");
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (family == Family::IPv4) throw std::runtime_error("scripted server cannot listen");
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+    return;
   }
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(family == Family::IPv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                       : reinterpret_cast<sockaddr_in&>(address).sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
   (void)!::write(stop_[1], "x", 1);
-  thread_.join();
-  ::close(listener_);
+  if (thread_.joinable()) thread_.join();
+  if (listener_ >= 0) ::close(listener_);
   ::close(stop_[0]);
   ::close(stop_[1]);
 }
 
 std::string ScriptedServer::BaseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
+  return "http://" + Host() + ":" + std::to_string(port_) + "/catalogus/korvane/";
+}
+
+bool ScriptedServer::SendAll(int fd, const char* data, std::size_t size) {
+  for (std::size_t sent = 0; sent < size;) {
+    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::vector<CapturedRequest> ScriptedServer::Requests() {
@@ -92,11 +115,14 @@ void ScriptedServer::ServeConnection(int fd, int number) {
     pending.erase(0, end + 4);
     if (dropNext || next_ == replies_.size()) break;
     const ScriptedReply& reply = replies_[next_++];
-    for (std::size_t sent = 0; sent < reply.bytes.size();) {
-      const ssize_t n =
-          ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
+    bool sending = SendAll(fd, reply.bytes.data(), reply.bytes.size());
+    for (std::size_t sent = 0; sending && !reply.filler.empty() && sent < reply.fillerBytes;
+         sent += reply.filler.size()) {
+      sending = SendAll(fd, reply.filler.data(), reply.filler.size());
+    }
+    for (std::size_t piece = 0; sending && piece < reply.pieces.size(); ++piece) {
+      if (reply.beforePiece) reply.beforePiece(piece);
+      sending = SendAll(fd, reply.pieces[piece].data(), reply.pieces[piece].size());
     }
     if (reply.after == ScriptedReply::After::Close) break;
     dropNext = reply.after == ScriptedReply::After::DropNextRequest;

@@ -2,6 +2,7 @@
 // the next scripted reply, byte for byte, and keeps every request as it arrived.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,13 @@ struct ScriptedReply {
   // Stall: send, then neither read nor close. DropNextRequest: keep the connection
   // open, but close it unanswered once the next request has arrived on it.
   After after = After::KeepOpen;
+  // After bytes: filler sent over and over until fillerBytes are out or the client
+  // hangs up, so that a test can send far more than it holds.
+  std::string filler = {};
+  std::size_t fillerBytes = 0;
+  // Then each piece in turn, each once beforePiece has returned.
+  std::vector<std::string> pieces = {};
+  std::function<void(std::size_t piece)> beforePiece = {};
 };
 
 struct CapturedRequest {
@@ -24,13 +32,17 @@ struct CapturedRequest {
 
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::vector<ScriptedReply> replies);
+  enum class Family { IPv4, IPv6 };
+  // Listens on 127.0.0.1, or on ::1; Listening() is false when the system has no ::1.
+  explicit ScriptedServer(std::vector<ScriptedReply> replies, Family family = Family::IPv4);
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
+  bool Listening() const { return listener_ >= 0; }
   int Port() const { return port_; }
-  std::string BaseUrl() const;  // "http://127.0.0.1:<port>/catalogus/korvane/"
+  std::string Host() const { return family_ == Family::IPv6 ? "[::1]" : "127.0.0.1"; }
+  std::string BaseUrl() const;  // "http://<host>:<port>/catalogus/korvane/"
   std::vector<CapturedRequest> Requests();
   int Connections();
 
@@ -38,8 +50,10 @@ class ScriptedServer {
   void Serve();
   void ServeConnection(int fd, int number);
   bool WaitReadable(int fd);
+  static bool SendAll(int fd, const char* data, std::size_t size);
 
   std::vector<ScriptedReply> replies_;
+  Family family_;
   std::size_t next_ = 0;
   int listener_ = -1;
   int stop_[2] = {-1, -1};

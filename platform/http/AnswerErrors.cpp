@@ -1,0 +1,67 @@
+#include "platform/http/AnswerErrors.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/http/error.hpp>
+
+#include "platform/base/Exception.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Translate.h"
+#include "platform/http/SocketError.h"
+
+namespace setup {
+namespace {
+
+namespace http = boost::beast::http;
+
+struct Reason {
+  http::error error;
+  const char* text;
+};
+
+constexpr Reason kReasons[] = {
+    {http::error::header_limit, N_("header section too large")},
+    {http::error::buffer_overflow, N_("chunk line or trailer too long")},
+    {http::error::bad_line_ending, N_("line does not end in CR LF")},
+    {http::error::bad_version, N_("unknown protocol version")},
+    {http::error::bad_status, N_("bad status line")},
+    {http::error::bad_reason, N_("bad status line")},
+    {http::error::bad_field, N_("bad header name")},
+    {http::error::bad_value, N_("bad header value")},
+    {http::error::bad_obs_fold, N_("bad header value")},
+    {http::error::bad_content_length, N_("bad Content-Length")},
+    {http::error::multiple_content_length, N_("Content-Length values disagree")},
+    {http::error::bad_transfer_encoding, N_("bad Transfer-Encoding")},
+    {http::error::bad_chunk, N_("bad chunk size")},
+    {http::error::bad_chunk_extension, N_("bad chunk extension")},
+};
+
+}  // namespace
+
+void RaiseMalformedAnswer(const char* reason) {
+  throw EIdException(Format(_(N_("Malformed answer from the server: %s")), _(reason)));
+}
+
+bool IsClosedByPeer(const boost::system::error_code& ec) {
+  return ec == boost::asio::error::eof || ec == http::error::end_of_stream ||
+         ec == http::error::partial_message || ec == boost::asio::ssl::error::stream_truncated;
+}
+
+void RaiseReadError(const boost::system::error_code& ec) {
+  if (IsClosedByPeer(ec)) {
+    throw EIdConnClosedGracefully(_(N_("Connection Closed Gracefully.")));
+  }
+  if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
+    for (const auto& reason : kReasons) {
+      if (ec == reason.error) RaiseMalformedAnswer(reason.text);
+    }
+    RaiseMalformedAnswer(N_("unreadable data"));
+  }
+  if (ec.category() == boost::asio::error::get_ssl_category()) {
+    throw EIdException(
+        Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
+  }
+  RaiseSocketError(ec);
+}
+
+}  // namespace setup

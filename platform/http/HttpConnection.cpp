@@ -1,0 +1,183 @@
+#include "platform/http/HttpConnection.h"
+
+#include <poll.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
+#include <boost/asio/write.hpp>
+#pragma GCC diagnostic pop
+#include <chrono>
+#include <future>
+#include <string_view>
+
+#include "platform/base/Translate.h"
+#include "platform/http/AnswerErrors.h"
+#include "platform/http/SocketError.h"
+#include "platform/http/TlsChannel.h"
+
+namespace setup {
+namespace {
+
+namespace http = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+}  // namespace
+
+struct HttpConnection::Tls {
+  explicit Tls(TimedSocket& timed, net::ssl::context& context) : stream(timed, context) {}
+  TlsStream stream;
+};
+
+HttpConnection::HttpConnection(std::function<void()> tick, int tickMs)
+    : tick_(std::move(tick)), timed_(socket_, tick_, tickMs) {
+  // The buffer never grows past its bound; taking it whole at once spares the moves.
+  buffer_.reserve(kReceiveBuffer);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+template <typename Handler>
+decltype(auto) HttpConnection::WithStream(Handler&& handler) {
+  if (tls_) return handler(tls_->stream);
+  return handler(timed_);
+}
+
+bool HttpConnection::Reusable(const Route& route) {
+  if (!socket_.is_open()) return false;
+  if (route_ == route && Idle() && !Arrived()) return true;
+  Close();
+  return false;
+}
+
+void HttpConnection::Connect(const Route& route) {
+  Close();
+  // The name is looked up on a thread of its own, so that the wait can tick.
+  auto lookup = std::async(std::launch::async, [host = route.host, port = route.port] {
+    net::io_context io;
+    tcp::resolver resolver(io);
+    error_code ec;
+    auto endpoints = resolver.resolve(host, std::to_string(port), ec);
+    return std::make_pair(std::move(endpoints), ec);
+  });
+  while (lookup.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (tick_) tick_();
+  }
+  auto [endpoints, ec] = lookup.get();
+  if (!ec) ec = timed_.Connect(endpoints);
+  if (ec) {
+    Close();
+    RaiseSocketError(ec);
+  }
+  route_ = route;
+}
+
+void HttpConnection::StartTls(const Route& route) {
+  if (!tlsContext_) tlsContext_ = MakeTlsContext();
+  tls_ = std::make_unique<Tls>(timed_, *tlsContext_);
+  TlsHandshake(tls_->stream, route.tlsHost);
+}
+
+void HttpConnection::Close() {
+  error_code ignored;
+  tls_.reset();
+  socket_.close(ignored);
+  buffer_.clear();
+  route_.reset();
+}
+
+error_code HttpConnection::Send(const std::string& bytes) {
+  error_code ec;
+  WithStream([&](auto& stream) { net::write(stream, net::buffer(bytes), ec); });
+  return ec;
+}
+
+error_code HttpConnection::ReadMore() {
+  error_code ec;
+  const std::size_t room = buffer_.max_size() - buffer_.size();
+  buffer_.commit(
+      WithStream([&](auto& stream) { return stream.read_some(buffer_.prepare(room), ec); }));
+  // TLS hands out one record at a time; what has arrived behind it is taken too, so
+  // that a fast link is not cut into small pieces.
+  while (!ec && tls_ && buffer_.size() < buffer_.max_size() && Arrived()) {
+    buffer_.commit(
+        tls_->stream.read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
+  }
+  return ec;
+}
+
+bool HttpConnection::Arrived() {
+  pollfd waiting{socket_.native_handle(), POLLIN, 0};
+  return (tls_ && SSL_pending(tls_->stream.native_handle()) > 0) || ::poll(&waiting, 1, 0) > 0;
+}
+
+error_code HttpConnection::ReadStatusLine(std::string& line) {
+  for (;;) {
+    const std::string_view received(static_cast<const char*>(buffer_.data().data()),
+                                    std::min(buffer_.size(), kMaxHead));
+    const std::size_t end = received.find('\n');
+    if (end != std::string_view::npos) {
+      if (end == 0 || received[end - 1] != '\r')
+        RaiseMalformedAnswer(N_("line does not end in CR LF"));
+      line.assign(received.substr(0, end - 1));
+      return {};
+    }
+    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("status line too long"));
+    if (const error_code ec = ReadMore()) return ec;
+  }
+}
+
+void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int code) {
+  std::size_t end;
+  for (;;) {
+    const std::string_view received(static_cast<const char*>(buffer_.data().data()),
+                                    std::min(buffer_.size(), kMaxHead));
+    end = received.find("\r\n\r\n");
+    if (end != std::string_view::npos) break;
+    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("header section too large"));
+    if (const error_code ec = ReadMore()) RaiseReadError(ec);
+  }
+  const std::string_view version = std::string_view(statusLine).substr(0, 9);
+  if (version != "HTTP/1.1 " && version != "HTTP/1.0 ") {
+    RaiseMalformedAnswer(N_("unknown protocol version"));
+  }
+  // Beast wants three digits, a blank and a reason; the code has been read already,
+  // and the line is kept as it came for the user.
+  std::string head = std::string(version) + std::to_string(code) + " \r\n";
+  const std::size_t fields = statusLine.size() + 2;
+  head.append(static_cast<const char*>(buffer_.data().data()) + fields, end + 4 - fields);
+  parser.header_limit(static_cast<std::uint32_t>(head.size()));
+  error_code ec;
+  parser.put(net::buffer(head), ec);
+  if (ec) RaiseReadError(ec);
+  if (!parser.is_header_done()) RaiseMalformedAnswer(N_("unreadable data"));
+  buffer_.consume(end + 4);
+}
+
+// Beast's own read_some would read at most 64 KiB at a time; a fast link fills more.
+error_code HttpConnection::ReadSome(Parser& parser) {
+  for (;;) {
+    if (buffer_.size() > 0) {
+      error_code ec;
+      buffer_.consume(parser.put(buffer_.data(), ec));
+      if (ec != http::error::need_more) return ec;
+      if (buffer_.size() == buffer_.max_size()) return http::error::buffer_overflow;
+    }
+    const error_code ec = ReadMore();
+    if (ec == net::error::eof && parser.got_some()) {
+      // The end of a body read until the close, or an answer cut short.
+      error_code end;
+      parser.put_eof(end);
+      return end;
+    }
+    if (ec == net::error::eof) return http::error::end_of_stream;
+    if (ec) return ec;
+  }
+}
+
+bool HttpConnection::Idle() const {
+  return buffer_.size() == 0 && (!tls_ || SSL_pending(tls_->stream.native_handle()) == 0);
+}
+
+}  // namespace setup

@@ -1,0 +1,105 @@
+#include "support/TlsPeers.h"
+
+#include <sys/stat.h>
+
+namespace setup::test {
+namespace {
+
+// nginx's workers drop to an unprivileged user when started by root: every folder up
+// to the files they serve must let them through.
+void OpenToWorkers(std::filesystem::path path) {
+  for (; path.has_relative_path(); path = path.parent_path()) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) ::chmod(path.c_str(), info.st_mode | 0005);
+  }
+}
+
+}  // namespace
+
+TestCa::TestCa(const std::string& name) : ca_{dir_ / "ca.pem", dir_ / "ca.key"} {
+  made_ = RunCommand({"openssl",
+                      "req",
+                      "-x509",
+                      "-newkey",
+                      "ec",
+                      "-pkeyopt",
+                      "ec_paramgen_curve:prime256v1",
+                      "-nodes",
+                      "-days",
+                      "2",
+                      "-subj",
+                      "/CN=" + name,
+                      "-addext",
+                      "basicConstraints=critical,CA:TRUE",
+                      "-addext",
+                      "keyUsage=critical,keyCertSign,cRLSign",
+                      "-keyout",
+                      ca_.key.string(),
+                      "-out",
+                      ca_.certificate.string()}) == 0;
+}
+
+TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAltNames) const {
+  const TlsIdentity identity{dir_ / (stem + ".pem"), dir_ / (stem + ".key")};
+  const auto request = dir_ / (stem + ".csr");
+  const auto extensions = dir_ / (stem + ".ext");
+  WriteFile(extensions,
+            "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
+            "extendedKeyUsage=serverAuth\nsubjectAltName=" +
+                subjectAltNames + "\n");
+  const bool made = made_ &&
+                    RunCommand({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
+                                "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=" + stem,
+                                "-keyout", identity.key.string(), "-out", request.string()}) == 0 &&
+                    RunCommand({"openssl", "x509", "-req", "-in", request.string(), "-CA",
+                                ca_.certificate.string(), "-CAkey", ca_.key.string(),
+                                "-CAcreateserial", "-days", "2", "-extfile", extensions.string(),
+                                "-out", identity.certificate.string()}) == 0;
+  return made ? identity : TlsIdentity{};
+}
+
+NginxTls::NginxTls(const std::filesystem::path& root, const TlsIdentity& identity)
+    : port_(FreePort()) {
+  OpenToWorkers(root);
+  const std::string work = dir_.Path().string();
+  WriteFile(dir_ / "nginx.conf",
+            "daemon off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " + work +
+                "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
+                "  log_format fields '$request|$http_host|$http_accept|$http_accept_encoding|"
+                "$http_user_agent|$http_cookie';\n"
+                "  access_log " +
+                work + "/access.log fields;\n  sendfile on;\n  client_body_temp_path " + work +
+                "/body;\n  proxy_temp_path " + work + "/proxy;\n  fastcgi_temp_path " + work +
+                "/fastcgi;\n  uwsgi_temp_path " + work + "/uwsgi;\n  scgi_temp_path " + work +
+                "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
+                " ssl;\n    ssl_certificate " + identity.certificate.string() +
+                ";\n    ssl_certificate_key " + identity.key.string() + ";\n    root " +
+                root.string() + ";\n  }\n}\n");
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"nginx", "-p", work, "-e", work + "/error.log", "-c",
+                               work + "/nginx.conf"},
+      (dir_ / "log").string());
+  started_ = process_->WaitForPort(port_);
+}
+
+std::string NginxTls::AccessLog() const {
+  return std::filesystem::exists(dir_ / "access.log") ? ReadFile(dir_ / "access.log") : "";
+}
+
+TunnelProxy::TunnelProxy(int connectPort) : port_(FreePort()) {
+  WriteFile(dir_ / "tinyproxy.conf",
+            "Port " + std::to_string(port_) +
+                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
+                "LogLevel Info\nConnectPort " +
+                std::to_string(connectPort) + "\nPidFile \"" + (dir_ / "pid").string() + "\"\n");
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"tinyproxy", "-d", "-c", (dir_ / "tinyproxy.conf").string()},
+      (dir_ / "log").string());
+  started_ = process_->WaitForPort(port_);
+}
+
+std::string TunnelProxy::Log() const {
+  return ReadFile(dir_ / "log");
+}
+
+}  // namespace setup::test

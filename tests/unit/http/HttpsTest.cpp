@@ -1,0 +1,211 @@
+// Downloads over TLS from a real nginx, with a certificate authority made for the test
+// and trusted through SSL_CERT_FILE, directly and through tinyproxy's CONNECT tunnel:
+// the file and the request as nginx saw them, and what the user reads when the
+// certificate is not trusted or names another server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
+#include "support/Peers.h"
+#include "support/TlsPeers.h"
+#include "transfer/GetFile.h"
+#include "unit/http/DownloadFixture.h"
+#include "unit/http/ScriptedServer.h"
+
+namespace setup::test {
+namespace {
+
+using After = ScriptedReply::After;
+
+const std::string kArchive = [] {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 200000; ++i) bytes += std::to_string(i * 7919) + ';';
+  return bytes;
+}();
+
+bool HavePeers() {
+  return HaveProgram("openssl") && HaveProgram("nginx") && HaveProgram("tinyproxy");
+}
+
+// The test's CA is the only one trusted while the fixture lives.
+class TrustedCa {
+ public:
+  explicit TrustedCa(const TestCa& ca) {
+    ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
+    ::setenv("SSL_CERT_DIR", ca.CertificateFile().parent_path().c_str(), 1);
+  }
+  ~TrustedCa() {
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+  }
+  TrustedCa(const TrustedCa&) = delete;
+  TrustedCa& operator=(const TrustedCa&) = delete;
+};
+
+class HttpsTest : public DownloadTest {
+ protected:
+  HttpsTest() {
+    std::filesystem::create_directories(site_ / "catalogus" / "korvane");
+    WriteFile(site_ / "catalogus" / "korvane" / "main.zip", kArchive);
+  }
+
+  std::string BaseUrl(const NginxTls& server, const std::string& host = "localhost") const {
+    return "https://" + host + ":" + std::to_string(server.Port()) + "/catalogus/korvane/";
+  }
+
+  std::string Download(const std::string& baseUrl) {
+    try {
+      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
+      return "";
+    } catch (const Exception& error) {
+      return error.Message();
+    }
+  }
+
+  TestCa ca_;
+  TrustedCa trusted_{ca_};
+  TempDir site_;
+};
+
+struct CertificateCase {
+  const char* name;
+  bool trustedIssuer;
+  const char* subjectAltNames;
+  std::string message;
+};
+
+void PrintTo(const CertificateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const CertificateCase kCertificates[] = {
+    {"Trusted", true, "DNS:localhost,IP:127.0.0.1", ""},
+    {"UnknownIssuer", false, "DNS:localhost,IP:127.0.0.1",
+     "The server's certificate is not trusted: unable to get local issuer certificate"},
+    {"OtherName", true, "DNS:downloads.example,IP:127.0.0.2",
+     "The server's certificate is not issued to localhost"},
+};
+
+class HttpsCertificateTest
+    : public HttpsTest,
+      public ::testing::WithParamInterface<std::tuple<CertificateCase, bool>> {};
+
+TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
+  if (!HavePeers()) GTEST_SKIP() << "openssl, nginx or tinyproxy is not installed";
+  const auto& [c, viaProxy] = GetParam();
+  ASSERT_TRUE(ca_.Made());
+  TestCa other("Some other CA");
+  const TlsIdentity identity = (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames);
+  ASSERT_FALSE(identity.certificate.empty());
+  NginxTls server(site_.Path(), identity);
+  ASSERT_TRUE(server.Started());
+  TunnelProxy proxy(server.Port());
+  if (viaProxy) {
+    ASSERT_TRUE(proxy.Started()) << proxy.Log();
+    http_.ProxyParams.ProxyServer = "127.0.0.1";
+    http_.ProxyParams.ProxyPort = proxy.Port();
+  }
+  WriteFile(LocalFile(), "left from an earlier run");
+
+  EXPECT_EQ(Download(BaseUrl(server)), c.message);
+
+  EXPECT_EQ(ReadFile(LocalFile()), c.message.empty() ? kArchive : "");
+  if (c.message.empty()) {
+    // Inside the tunnel, as without one, the server gets the request a plain server
+    // would get.
+    EXPECT_EQ(server.AccessLog(), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
+                                      std::to_string(server.Port()) + "|text/html, */*|identity|" +
+                                      std::string(kDownloadUserAgent) + "|-\n");
+  } else {
+    EXPECT_EQ(server.AccessLog(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, HttpsCertificateTest,
+                         ::testing::Combine(::testing::ValuesIn(kCertificates), ::testing::Bool()),
+                         [](const auto& testCase) {
+                           return std::string(std::get<0>(testCase.param).name) +
+                                  (std::get<1>(testCase.param) ? "ThroughTinyproxy" : "Direct");
+                         });
+
+TEST_F(HttpsTest, AddressInUrlIsCheckedAgainstCertificateAddressesAndConnectionIsKept) {
+  if (!HavePeers()) GTEST_SKIP() << "openssl or nginx is not installed";
+  NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost,IP:127.0.0.1"));
+  ASSERT_TRUE(server.Started());
+  std::vector<bool> reused;
+  http_.OnExchange = [&](TIdHTTP&, const TIdHTTPExchange& e) {
+    reused.push_back(e.ReusedConnection);
+  };
+  EXPECT_EQ(Download(BaseUrl(server, "127.0.0.1")), "");
+  EXPECT_EQ(Download(BaseUrl(server, "127.0.0.1")), "");
+  EXPECT_EQ(ReadFile(LocalFile()), kArchive);
+  EXPECT_EQ(reused, (std::vector<bool>{false, true}));
+}
+
+TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
+  if (!HavePeers()) GTEST_SKIP() << "openssl, nginx or tinyproxy is not installed";
+  NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost"));
+  ASSERT_TRUE(server.Started());
+  TunnelProxy proxy(server.Port() == 1 ? 2 : 1);
+  ASSERT_TRUE(proxy.Started()) << proxy.Log();
+  http_.ProxyParams.ProxyServer = "127.0.0.1";
+  http_.ProxyParams.ProxyPort = proxy.Port();
+  try {
+    GetFile(http_, files_, BaseUrl(server), "main.zip", kLocalPath);
+    ADD_FAILURE() << "downloaded through a refused tunnel";
+  } catch (const EIdHTTPProtocolException& error) {
+    EXPECT_EQ(error.Message(), "HTTP/1.1 403 Access violation");
+    EXPECT_EQ(http_.ResponseText(), "HTTP/1.1 403 Access violation");
+    EXPECT_EQ(http_.ResponseCode(), 403);
+  }
+  EXPECT_EQ(server.AccessLog(), "");
+}
+
+TEST_F(HttpsTest, PlainServerOnHttpsUrlFailsTheHandshake) {
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  StaticServer server(site_.Path());
+  ASSERT_TRUE(server.Started());
+  const std::string message = Download("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+  EXPECT_TRUE(message.starts_with("The secure connection to the server could not be set up: "))
+      << message;
+}
+
+// A silent server or proxy keeps the window painted while the handshake or the tunnel
+// waits, and is given up on after the read time limit.
+TEST_F(HttpsTest, WaitingIsRaisedWhileHandshakeOrTunnelWaits) {
+  for (const bool viaProxy : {false, true}) {
+    ScriptedServer silent({{"", After::Stall}});
+    TIdHTTP http;
+    http.ReadTimeout = 700;
+    if (viaProxy) {
+      http.ProxyParams.ProxyServer = "127.0.0.1";
+      http.ProxyParams.ProxyPort = silent.Port();
+    }
+    int waiting = 0;
+    http.OnWaiting = [&](TIdHTTP&) { ++waiting; };
+    std::string message;
+    std::vector<std::string> exchanges;
+    http.OnExchange = [&](TIdHTTP&, const TIdHTTPExchange& e) { exchanges.push_back(e.Error); };
+    StringSink body;
+    try {
+      http.Get("https://127.0.0.1:" + std::to_string(silent.Port()) + "/main.zip", body);
+    } catch (const Exception& error) {
+      message = error.Message();
+    }
+    EXPECT_EQ(message, "Socket Error # 10060\r\nConnection timed out.") << viaProxy;
+    EXPECT_GE(waiting, 4) << viaProxy;
+    EXPECT_EQ(exchanges, std::vector<std::string>{message});
+    if (viaProxy) {
+      const auto requests = silent.Requests();
+      ASSERT_EQ(requests.size(), 1u);
+      const std::string authority = "127.0.0.1:" + std::to_string(silent.Port());
+      EXPECT_EQ(requests[0].bytes,
+                "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace setup::test
