@@ -6,6 +6,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WholeFile.h"
 
@@ -122,6 +123,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   const auto fail = [&] {
     return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
   };
+  // The file is 8-bit Windows text: a character outside the code page would reach the
+  // file's readers as a different one, so such a value is not written at all.
+  const auto ansiSection = Utf8ToCp1252(section);
+  const auto ansiIdent = Utf8ToCp1252(ident);
+  const auto ansiValue = Utf8ToCp1252(value);
+  if (!ansiSection || !ansiIdent || !ansiValue) throw fail();
   const auto native = files_.ToNative(fileName_);
   if (!native) throw fail();
 
@@ -132,7 +139,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     if (!bytes) throw fail();
     contents = std::move(*bytes);
   }
-  if (ReplaceFileAtomically(*native, WithProfileString(contents, section, ident, value)))
+  if (ReplaceFileAtomically(*native,
+                            WithProfileString(contents, *ansiSection, *ansiIdent, *ansiValue)))
     throw fail();
 }
 

@@ -18,8 +18,9 @@ class TIniFile {
 
   // Sets the key in the first section of that name (names compare without case),
   // creating the file, the section or the key as needed. Each call replaces the file
-  // as a whole, atomically. Raises EIniFileException "Unable to write to %s" when the
-  // file cannot be written.
+  // as a whole, atomically. The texts (UTF-8) are stored as Windows-1252. Raises
+  // EIniFileException "Unable to write to %s" when the file cannot be written or a
+  // text holds a character that Windows-1252 lacks; nothing is written then.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
 
  private:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/base/Exception.h"
 #include "support/TempDir.h"
 
@@ -65,6 +67,51 @@ TEST_F(IniFileTest, WritesOneKeyAtATime) {
             "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Ini().parent_path()), {}), 1);
+}
+
+// The window's texts are UTF-8; the file holds Windows-1252 bytes, the 8-bit text its
+// Windows readers take it for. A value the code page cannot hold leaves the file as it was.
+TEST_F(IniFileTest, ValuesAreStoredAsWindows1252) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* value;
+    std::optional<std::string> after;  // none: the write is refused
+  };
+  const Case cases[] = {
+      {"a letter of Latin-1", "",
+       "D:\\Donn\xC3\xA9"
+       "es\\DATA",
+       "[SETUP]\r\nTAAL=D:\\Donn\xE9"
+       "es\\DATA\r\n"},
+      {"letters of the 0x80 row", "", "\xE2\x82\xAC \xC5\x93 \xE2\x80\x9Cx\xE2\x80\x9D",
+       "[SETUP]\r\nTAAL=\x80 \x9C \x93x\x94\r\n"},
+      {"other 8-bit lines stay as they are", "[SETUP]\r\nNAAM=Cr\xE8me\r\n", "\xC3\xA7",
+       "[SETUP]\r\nNAAM=Cr\xE8me\r\nTAAL=\xE7\r\n"},
+      {"a Greek letter has no form", "[SETUP]\r\nTAAL=NLB\r\n", "D:\\\xCE\xB1", std::nullopt},
+      {"nor has a character beyond 16 bits", "", "\xF0\x9F\x98\x80", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Ini());
+    if (!c.before.empty()) test::WriteFile(Ini(), c.before);
+    TIniFile ini(files_, "C:\\KORVANEMAIN\\SETUP.INI");
+    if (c.after) {
+      ini.WriteString("SETUP", "TAAL", c.value);
+      EXPECT_EQ(test::ReadFile(Ini()), *c.after);
+      continue;
+    }
+    try {
+      ini.WriteString("SETUP", "TAAL", c.value);
+      ADD_FAILURE() << "written";
+    } catch (const EIniFileException& error) {
+      EXPECT_EQ(error.Message(), "Unable to write to C:\\KORVANEMAIN\\SETUP.INI");
+    }
+    EXPECT_EQ(std::filesystem::exists(Ini()), !c.before.empty());
+    if (!c.before.empty()) {
+      EXPECT_EQ(test::ReadFile(Ini()), c.before);
+    }
+  }
 }
 
 TEST_F(IniFileTest, ReplacingKeepsThePermissions) {
