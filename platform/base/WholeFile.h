@@ -12,8 +12,8 @@
 
 namespace setup {
 
-// The file's bytes; no value when it cannot be read (a folder cannot), or when it is
-// larger than maxSize.
+// The file's bytes; no value when it cannot be read, is not a regular file (refused at
+// once, a FIFO included), or is larger than maxSize.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
                                          std::uintmax_t maxSize = UINTMAX_MAX);
 
