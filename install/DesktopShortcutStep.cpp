@@ -1,7 +1,11 @@
 // The last part of Next on the data page: a shortcut to the program on the user's
 // desktop, in the folder the user's shell folders name, and beside it a launcher that
 // the Linux desktop can start.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
+#include <tuple>
 
 #include "install/InstallSteps.h"
 #include "platform/base/SysUtils.h"
@@ -15,6 +19,16 @@ namespace {
 // A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
 // one it shows. Like the shortcut's own failures, one that cannot be written goes
 // unnoticed.
+// Tells whether Write left a new link file: a replaced file is a new entry, one
+// rewritten in place has a new change time. A read-only link that was kept is no new one.
+std::optional<std::tuple<dev_t, ino_t, time_t, long>> FileStamp(const FileSystem& files,
+                                                                const std::string& path) {
+  const auto native = files.ToNative(path);
+  struct stat info {};
+  if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return std::tuple{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& installFolder) {
   const auto desktop = UserDesktopFolder();
   const auto workingFolder = files.ToNative(installFolder);
@@ -41,8 +55,10 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   link.SetDescription("KORVANE");
   link.SetProgramFile(installFolder + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
+  const auto before = FileStamp(files_, link.LinkFile());
   link.Write();
-  if (files_.FileExists(link.LinkFile())) PutLauncherOnLinuxDesktop(files_, installFolder);
+  const auto after = FileStamp(files_, link.LinkFile());
+  if (after && after != before) PutLauncherOnLinuxDesktop(files_, installFolder);
 }
 
 }  // namespace setup

@@ -15,7 +15,7 @@ bool WriteDesktopLauncher(const fs::path& folder, const WineLauncher& launcher) 
   fs::create_directories(folder, error);
   if (error) return false;
   const fs::path file = folder / (launcher.name + ".desktop");
-  if (ReplaceFileAtomically(file, *text)) return false;
+  if (SaveWholeFile(file, *text)) return false;
   // Executable for whoever may read it.
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return false;
