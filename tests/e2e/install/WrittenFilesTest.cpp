@@ -128,5 +128,36 @@ TEST_F(WrittenFiles, LauncherThatCannotBeWrittenIsNoFailure) {
   EXPECT_EQ(ReadFile(Home() / "Desktop"), "a file where the folder should be");
 }
 
+// The tests run from the build folder, which no drive holds: the current drive is C:.
+TEST_F(WrittenFiles, RelativeDataLocationLandsOnTheRootOfC) {
+  ASSERT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
+  ToDataPage();
+  TypeDataLocation("GEGEVENS");
+  Next();
+  EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=GEGEVENS\\DATA\r\n");
+  EXPECT_TRUE(fs::exists(Drive('c') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
+  EXPECT_TRUE(fs::is_directory(Drive('c') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS\\DATA"));
+}
+
+// "Desktop" is taken as stored, never expanded; the folder it names does not exist, so
+// there is no shortcut, no launcher and no message.
+TEST_F(WrittenFiles, UnexpandedDesktopValueMeansNoShortcut) {
+  std::string hive = ReadFile(UserHive());
+  const auto at = hive.find("\"Desktop\"=");
+  hive.replace(at, hive.find('\n', at) - at, "\"Desktop\"=str(2):\"%USERPROFILE%\\\\Desktop\"");
+  WriteFile(UserHive(), hive);
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(window().ShellLink().LinkFile(), "%USERPROFILE%\\Desktop\\KORVANE.lnk");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "%USERPROFILE%\\Desktop\\KORVANE.lnk"));
+  EXPECT_FALSE(fs::exists(Drive('c') / "%USERPROFILE%"));
+  EXPECT_FALSE(fs::exists(Launcher()));
+}
+
 }  // namespace
 }  // namespace setup::test
