@@ -128,6 +128,35 @@ TEST_F(WrittenFiles, LauncherThatCannotBeWrittenIsNoFailure) {
   EXPECT_EQ(ReadFile(Home() / "Desktop"), "a file where the folder should be");
 }
 
+// A FIFO where the settings file should be is refused at once: the language cannot be
+// recorded, which the default error report says, and the window is not left busy.
+TEST_F(WrittenFiles, FifoInPlaceOfTheSettingsFileIsReportedNotWaitedOn) {
+  ToDataPage();
+  ASSERT_EQ(::mkfifo(Settings().c_str(), 0644), 0);
+  Next();
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI."});
+  EXPECT_EQ(Page(), 6);
+  EXPECT_TRUE(View().NextEnabled());
+  EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  EXPECT_TRUE(fs::is_fifo(Settings()));
+  EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+}
+
+// A read-only shortcut is not replaced; the step goes on in silence and, as no shortcut
+// was made, puts no launcher on the Linux desktop.
+TEST_F(WrittenFiles, ReadOnlyShortcutIsKept) {
+  WriteFile(Desktop() / "KORVANE.lnk", "kept");
+  fs::permissions(Desktop() / "KORVANE.lnk", fs::perms(0444));
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(Desktop() / "KORVANE.lnk"), "kept");
+  EXPECT_EQ(fs::status(Desktop() / "KORVANE.lnk").permissions(), fs::perms(0444));
+  EXPECT_FALSE(fs::exists(Launcher()));
+}
+
 // The tests run from the build folder, which no drive holds: the current drive is C:.
 TEST_F(WrittenFiles, RelativeDataLocationLandsOnTheRootOfC) {
   ASSERT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
