@@ -7,7 +7,7 @@ packages=(
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy nginx-light python3 curl time
-  liblnk-utils fonts-wine xvfb xauth
+  liblnk-utils desktop-file-utils fonts-wine xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
