@@ -53,6 +53,14 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix, const fs::path&
   return env;
 }
 
+// The null-terminated array of C strings that exec and spawn take.
+std::vector<char*> CStrings(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 WinePrefix::Result RunIn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const fs::path& workingDir, int timeoutSeconds) {
   TempDir capture;
@@ -70,12 +78,8 @@ WinePrefix::Result RunIn(const std::vector<std::string>& argv, const std::vector
     dup2(in, 0);
     dup2(o, 1);
     dup2(e, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = CStrings(argv);
+    std::vector<char*> envp = CStrings(env);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
