@@ -1,13 +1,48 @@
 // The last part of Next on the data page: a shortcut to the program on the user's
-// desktop, in the folder the user's shell folders name.
+// desktop, in the folder the user's shell folders name, and beside it a launcher that
+// the Linux desktop can start.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "install/InstallSteps.h"
 #include "platform/base/SysUtils.h"
+#include "platform/launcher/DesktopLauncher.h"
+#include "platform/launcher/UserDesktop.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/WineServer.h"
 
 namespace setup {
+namespace {
+
+// A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
+// one it shows. Like the shortcut's own failures, one that cannot be written goes
+// unnoticed.
+// Tells whether Write left a new link file: a replaced file is a new entry, one
+// rewritten in place has a new change time. A read-only link that was kept is no new one.
+std::optional<std::tuple<dev_t, ino_t, time_t, long>> FileStamp(const FileSystem& files,
+                                                                const std::string& path) {
+  const auto native = files.ToNative(path);
+  struct stat info {};
+  if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return std::tuple{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& installFolder) {
+  const auto desktop = UserDesktopFolder();
+  const auto workingFolder = files.ToNative(installFolder);
+  std::error_code error;
+  std::filesystem::path prefix =
+      std::filesystem::absolute(files.Prefix(), error).lexically_normal();
+  if (!desktop || !workingFolder || error) return;
+  if (!prefix.has_filename()) prefix = prefix.parent_path();
+  WriteDesktopLauncher(*desktop,
+                       {"KORVANE", prefix, installFolder + "KORVANEMAIN.EXE", *workingFolder});
+}
+
+}  // namespace
 
 void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   view.BringFinishToFront();
@@ -23,10 +58,14 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
                         true))
     return;
   TShellLink& link = components_.shellLink;
+  const std::string installFolder = InstallFolder(view.Drive());
   link.SetDescription("KORVANE");
-  link.SetProgramFile(InstallFolder(view.Drive()) + "KORVANEMAIN.EXE");
+  link.SetProgramFile(installFolder + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
+  const auto before = FileStamp(files_, link.LinkFile());
   link.Write();
+  const auto after = FileStamp(files_, link.LinkFile());
+  if (after && after != before) PutLauncherOnLinuxDesktop(files_, installFolder);
 }
 
 }  // namespace setup

@@ -53,4 +53,7 @@ echo
 echo "Installed program folder: $prefix/drive_c/KORVANEMAIN"
 echo "Settings file:            $prefix/drive_c/KORVANEMAIN/SETUP.INI"
 echo "Desktop shortcut:         $prefix/drive_c/users/$user/Desktop/KORVANE.lnk"
+linux_desktop=$(. "${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs" 2>/dev/null || true
+                echo "${XDG_DESKTOP_DIR:-$HOME/Desktop}")
+echo "Linux desktop launcher:   $linux_desktop/KORVANE.desktop"
 echo "(Everything stays in $demo until you remove it.)"

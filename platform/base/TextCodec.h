@@ -24,6 +24,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 // No value when a character has no Windows-1252 form.
 std::optional<std::string> Utf8ToCp1252(std::string_view text);
 
+// Whether the text is valid UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // The longest prefix of at most maxBytes bytes that does not end inside a UTF-8
 // sequence, so that a cut text stays valid.
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);

@@ -8,11 +8,17 @@
 #include <cerrno>
 #include <string>
 
+namespace fs = std::filesystem;
+
 namespace setup {
 namespace {
 
 std::error_code LastError() {
   return {errno, std::generic_category()};
+}
+
+std::error_code Error(std::errc code) {
+  return std::make_error_code(code);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -27,14 +33,103 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Follows a chain of symlinks to the entry that is finally written; a dangling link
+// leads to the path its target will have.
+std::optional<fs::path> FinalTarget(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::nullopt;
+}
+
+bool IsReadOnly(const fs::path& path, const struct stat& info) {
+  return (info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Errors that say the folder will not take the temporary file or the rename.
+bool FolderRefuses(const std::error_code& error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::read_only_file_system;
+}
+
+// The atomic way. `old` describes the file being replaced, if any. `folderRefused` tells
+// whether the failure came from the folder rather than from writing the bytes.
+std::error_code ReplaceAtomically(const fs::path& path, std::string_view bytes,
+                                  const struct stat* old, bool& folderRefused) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  folderRefused = false;
+
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                     std::to_string(counter++) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      const std::error_code error = LastError();
+      folderRefused = FolderRefuses(error);
+      return error;
+    }
+  }
+  if (fd < 0) return LastError();
+
+  std::error_code error;
+  if (old) {
+    // Root may hand the file back to its owner; anyone else keeps it, and no error.
+    [[maybe_unused]] const int owned = ::fchown(fd, old->st_uid, old->st_gid);
+    if (::fchmod(fd, old->st_mode & 07777) != 0) error = LastError();
+  }
+  if (!error && (!WriteAll(fd, bytes) || ::fsync(fd) != 0)) error = LastError();
+  if (::close(fd) != 0 && !error) error = LastError();
+  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) {
+    error = LastError();
+    folderRefused = FolderRefuses(error);  // a sticky folder guards others' files
+  }
+  if (error) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  // Makes the rename itself durable.
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+// The bytes first, then the cut, so that a failure leaves as much of the file as it can.
+std::error_code RewriteInPlace(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  struct stat info {};
+  std::error_code error;
+  if (::fstat(fd, &info) != 0)
+    error = LastError();
+  else if (!S_ISREG(info.st_mode))
+    error = Error(std::errc::invalid_argument);  // swapped since it was looked at
+  else if (!WriteAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+           ::fsync(fd) != 0)
+    error = LastError();
+  if (::close(fd) != 0 && !error) error = LastError();
+  return error;
+}
+
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
-                                         std::uintmax_t maxSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> ReadWholeFile(const fs::path& path, std::uintmax_t maxSize) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // O_NONBLOCK in case a FIFO took the file's place since: opening it would wait for a
+  // writer. The flag changes nothing for a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
-  struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             static_cast<std::uintmax_t>(info.st_size) <= maxSize;
   char buffer[65536];
@@ -53,40 +148,21 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
   return bytes;
 }
 
-std::error_code ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+std::error_code SaveWholeFile(const fs::path& path, std::string_view bytes) {
+  const auto target = FinalTarget(path);
+  if (!target) return Error(std::errc::too_many_symbolic_link_levels);
 
   struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  const bool exists = ::stat(target->c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Error(std::errc::is_a_directory);
+  if (exists && !S_ISREG(old.st_mode)) return Error(std::errc::invalid_argument);
+  if (exists && IsReadOnly(*target, old)) return Error(std::errc::permission_denied);
 
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return LastError();
-  }
-  if (fd < 0) return LastError();
-
-  std::error_code error;
-  if (!WriteAll(fd, bytes) || (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) ||
-      ::fsync(fd) != 0)
-    error = LastError();
-  if (::close(fd) != 0 && !error) error = LastError();
-  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = LastError();
-  if (error) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // Makes the rename itself durable.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  bool folderRefused = false;
+  const std::error_code error =
+      ReplaceAtomically(*target, bytes, exists ? &old : nullptr, folderRefused);
+  if (error && folderRefused && exists) return RewriteInPlace(*target, bytes);
+  return error;
 }
 
 }  // namespace setup

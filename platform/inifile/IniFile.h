@@ -2,6 +2,7 @@
 // one key at a time, leaving every other line of the file exactly as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,12 @@ class TIniFile {
   const std::string& FileName() const { return fileName_; }
 
   // Sets the key in the first section of that name (names compare without case),
-  // creating the file, the section or the key as needed. Each call replaces the file
-  // as a whole, atomically. Raises EIniFileException "Unable to write to %s" when the
-  // file cannot be written.
+  // creating the file, the section or the key as needed. Each call saves the file as a
+  // whole (SaveWholeFile: a read-only file is refused, a symlink written through, and
+  // anything but a regular file refused unread). The texts (UTF-8) are stored as
+  // Windows-1252. Raises EIniFileException "Unable to write to %s" when the file cannot
+  // be written or a text holds a character that Windows-1252 lacks; nothing is written
+  // then.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
 
  private:
@@ -28,8 +32,15 @@ class TIniFile {
 };
 
 // The file's new contents with the key set; other lines stay byte for byte, the lines
-// written end in CR LF.
+// written end in CR LF. Texts and contents are in the same 8-bit encoding.
 std::string WithProfileString(std::string_view contents, std::string_view section,
                               std::string_view ident, std::string_view value);
+
+// The same for a whole file's bytes and UTF-8 texts, in the file's own encoding: UTF-16
+// (either byte order) or UTF-8 after their byte-order marks, which stay; Windows-1252
+// without a mark. No value when the file's encoding cannot hold a text, or a UTF-16
+// file ends in half a character.
+std::optional<std::string> WithProfileStringInFile(std::string_view file, std::string_view section,
+                                                   std::string_view ident, std::string_view value);
 
 }  // namespace setup

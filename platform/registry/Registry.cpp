@@ -94,7 +94,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   }
   if (!found) {
     if (!canCreate || path.empty()) return false;
-    if (ReplaceFileAtomically(hive, WithHiveKey(contents, path, std::time(nullptr)))) return false;
+    if (SaveWholeFile(hive, WithHiveKey(contents, path, std::time(nullptr)))) return false;
   }
   CloseKey();
   open_ = true;

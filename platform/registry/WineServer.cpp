@@ -180,7 +180,7 @@ WineServerKey::WineServerKey(const FileSystem& files, HKEY root, std::string_vie
   const std::string hive =
       WithHiveKey(std::string(kHiveHeader) + "\n", key, std::time(nullptr)) + *lines;
   const char* hiveName = root == HKEY_LOCAL_MACHINE ? "system.reg" : "user.reg";
-  if (ReplaceFileAtomically(folder_ / hiveName, hive)) return;
+  if (SaveWholeFile(folder_ / hiveName, hive)) return;
   snapshot_.emplace(folder_);
 }
 

@@ -140,7 +140,7 @@ HRESULT ShellLinkObject::Save(const char16_t* fileName, bool /*remember*/) {
   if (!native) return STG_E_PATHNOTFOUND;
   const auto bytes = EncodeLink(link_);
   if (!bytes) return E_INVALIDARG;
-  if (const std::error_code error = ReplaceFileAtomically(*native, *bytes))
+  if (const std::error_code error = SaveWholeFile(*native, *bytes))
     return FromErrno(error.value());
   return S_OK;
 }

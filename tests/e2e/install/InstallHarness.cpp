@@ -9,8 +9,27 @@ namespace fs = std::filesystem;
 
 namespace setup::test {
 
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void RestoreEnvironment(const char* name, const std::optional<std::string>& value) {
+  value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+}
+
+}  // namespace
+
 InstallHarness::InstallHarness() {
   Application();
+  // The steps put a launcher on the user's Linux desktop: keep it in the scratch folder.
+  savedHome_ = Environment("HOME");
+  savedConfigHome_ = Environment("XDG_CONFIG_HOME");
+  fs::create_directories(Home());
+  setenv("HOME", Home().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
   MakePrefix(root_ / "prefix", {'c', 'd'});
   fs::create_directories(Desktop());
   WriteFile(UserHive(),
@@ -32,7 +51,10 @@ InstallHarness::InstallHarness() {
   config_.archivePassword = kTestPassword;
 }
 
-InstallHarness::~InstallHarness() = default;
+InstallHarness::~InstallHarness() {
+  RestoreEnvironment("HOME", savedHome_);
+  RestoreEnvironment("XDG_CONFIG_HOME", savedConfigHome_);
+}
 
 void InstallHarness::OfferArchive(const std::string& name,
                                   const std::map<std::string, std::string>& files) {

@@ -42,6 +42,8 @@ class InstallHarness : public ::testing::Test {
   }
   std::filesystem::path Desktop() const { return Drive('c') / "users" / "tester" / "Desktop"; }
   std::filesystem::path UserHive() const { return root_ / "prefix" / "user.reg"; }
+  // The scratch home folder that $HOME names while the test runs.
+  std::filesystem::path Home() const { return root_ / "home"; }
 
   void Click(const char* control);
   void Next() { Click("btNEXT"); }
@@ -63,6 +65,7 @@ class InstallHarness : public ::testing::Test {
  private:
   TempDir tmp_;
   std::filesystem::path root_ = tmp_.Path();
+  std::optional<std::string> savedHome_, savedConfigHome_;
   std::unique_ptr<StaticServer> server_;
   std::optional<FileSystem> files_;
   std::unique_ptr<TranslationPlatform> translation_;

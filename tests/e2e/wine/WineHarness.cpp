@@ -1,7 +1,5 @@
 #include "e2e/wine/WineHarness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -22,21 +20,16 @@ WineHarness::WineHarness() {
   unsetenv("SETUP_ARCHIVE_PASSWORD");
   EXPECT_EQ(made, 0);
 
-  // Setup runs as the user would start it: from drive C, with the prefix's home as its
-  // own (Wine's Z: drive holds every other folder, the build's too).
+  // Setup runs as the user would start it: from drive C (Wine's Z: drive holds every
+  // other folder, the build's too), with the harness's home, which is the prefix's.
+  EXPECT_EQ(wine_->Home(), Home());
   oldWorkingDir_ = fs::current_path();
   fs::current_path(Drive('c'));
-  if (const char* home = std::getenv("HOME")) oldHome_ = home;
-  setenv("HOME", wine_->Home().c_str(), 1);
 }
 
 WineHarness::~WineHarness() {
   if (!wine_) return;
   fs::current_path(oldWorkingDir_);
-  if (oldHome_.empty())
-    unsetenv("HOME");
-  else
-    setenv("HOME", oldHome_.c_str(), 1);
   wine_.reset();
 }
 

@@ -31,7 +31,6 @@ class WineHarness : public InstallHarness {
  private:
   std::unique_ptr<WinePrefix> wine_;
   std::filesystem::path oldWorkingDir_;
-  std::string oldHome_;
 };
 
 }  // namespace setup::test

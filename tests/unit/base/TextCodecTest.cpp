@@ -23,6 +23,17 @@ TEST(TextCodec, Windows1252BothWays) {
   EXPECT_FALSE(Utf8ToCp1252("日本"));
 }
 
+TEST(TextCodec, ValidUtf8) {
+  const std::pair<const char*, bool> cases[] = {{"", true},
+                                                {"Données €", true},
+                                                {"\xF0\x9D\x84\x9E", true},
+                                                {"caf\xE9", false},
+                                                {"\xC3", false},
+                                                {"\xC0\xAF", false} /* overlong "/" */,
+                                                {"\xED\xA0\x80", false} /* a surrogate */};
+  for (const auto& [text, valid] : cases) EXPECT_EQ(IsUtf8(text), valid) << text;
+}
+
 TEST(TextCodec, CutKeepsWholeCharacters) {
   const std::pair<std::size_t, std::string> cases[] = {{0, ""},   {1, "a"},   {2, "a"},  {3, "aé"},
                                                        {5, "aé"}, {6, "aé€"}, {9, "aé€"}};

@@ -1,13 +1,22 @@
 #include "platform/inifile/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include "platform/base/Exception.h"
 #include "support/TempDir.h"
+#include "unit/base/OrdinaryUser.h"
 
 namespace setup {
 namespace {
+
+ino_t InodeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
 
 TEST(ProfileString, KeysAreSetAndEveryOtherLineKept) {
   struct Case {
@@ -65,6 +74,149 @@ TEST_F(IniFileTest, WritesOneKeyAtATime) {
             "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Ini().parent_path()), {}), 1);
+}
+
+// A UTF-16 file's bytes, its mark first.
+std::string Utf16File(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : u"\uFEFF" + std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// How the settings file meets what may lie at its path. The window's texts are UTF-8;
+// an 8-bit file holds Windows-1252 bytes, the text its Windows readers take it for, and
+// a file with a byte-order mark keeps its encoding. A refused write raises the settings
+// file's error and leaves what was there as it was.
+TEST_F(IniFileTest, WhatLiesAtThePath) {
+  namespace fs = std::filesystem;
+  using Step = void (*)(const fs::path& folder);  // folder: C:\KORVANEMAIN
+  const auto nothing = [](const fs::path&) {};
+  const std::string old = "[SETUP]\r\nTAAL=NLB\r\n";
+  struct Case {
+    const char* what;
+    std::string before;  // the file's bytes first; empty: no file
+    Step arrange;
+    const char* value;
+    std::optional<std::string> after;  // the bytes read at the path; none: refused
+    Step check;
+    bool ordinaryUser = false;
+  };
+  const Case cases[] = {
+      {"a letter of Latin-1", "", nothing,
+       "D:\\Donn\xC3\xA9"
+       "es\\DATA",
+       "[SETUP]\r\nTAAL=D:\\Donn\xE9"
+       "es\\DATA\r\n",
+       nothing},
+      {"letters of the 0x80 row", "", nothing, "\xE2\x82\xAC \xC5\x93 \xE2\x80\x9Cx\xE2\x80\x9D",
+       "[SETUP]\r\nTAAL=\x80 \x9C \x93x\x94\r\n", nothing},
+      {"other 8-bit lines stay as they are", "[SETUP]\r\nNAAM=Cr\xE8me\r\n", nothing, "\xC3\xA7",
+       "[SETUP]\r\nNAAM=Cr\xE8me\r\nTAAL=\xE7\r\n", nothing},
+      {"a Greek letter has no Windows-1252 form", old, nothing, "D:\\\xCE\xB1", std::nullopt,
+       nothing},
+      {"nor has a character beyond 16 bits", "", nothing, "\xF0\x9F\x98\x80", std::nullopt,
+       [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "SETUP.INI")); }},
+      {"a UTF-8 mark stays, the file is read past it and stays UTF-8",
+       "\xEF\xBB\xBF[SETUP]\r\nTAAL=NLB\r\nX=\xC3\xA9\r\n", nothing,
+       "Donn\xC3\xA9"
+       "es \xCE\xB1",
+       "\xEF\xBB\xBF[SETUP]\r\nTAAL=Donn\xC3\xA9"
+       "es \xCE\xB1\r\nX=\xC3\xA9\r\n",
+       nothing},
+      {"UTF-16, little-endian", Utf16File(u"; \u03A9\r\n[Setup]\r\nTAAL=NLB\r\n", false), nothing,
+       "\xCE\x94\xCE\xB5", Utf16File(u"; \u03A9\r\n[Setup]\r\nTAAL=\u0394\u03B5\r\n", false),
+       nothing},
+      {"UTF-16, big-endian", Utf16File(u"[X]\r\nA=\u00E9", true), nothing, "FRB",
+       Utf16File(u"[X]\r\nA=\u00E9\r\n[SETUP]\r\nTAAL=FRB\r\n", true), nothing},
+      {"UTF-16 that ends in half a character", Utf16File(u"[SETUP]\r\n", false) + "\x41", nothing,
+       "FRB", std::nullopt, nothing},
+      {"a read-only file", old,
+       [](const fs::path& folder) { fs::permissions(folder / "SETUP.INI", fs::perms(0444)); },
+       "FRB", std::nullopt,
+       [](const fs::path& folder) {
+         EXPECT_EQ(fs::status(folder / "SETUP.INI").permissions(), fs::perms(0444));
+       }},
+      {"a symlink to a read-only file", old,
+       [](const fs::path& folder) {
+         fs::create_directories(folder / "ELDERS");
+         fs::rename(folder / "SETUP.INI", folder / "ELDERS" / "SETUP.INI");
+         fs::permissions(folder / "ELDERS" / "SETUP.INI", fs::perms(0444));
+         fs::create_symlink("ELDERS/SETUP.INI", folder / "SETUP.INI");
+       },
+       "FRB", std::nullopt, nothing},
+      {"a writable file in a read-only folder is updated in place", old,
+       [](const fs::path& folder) {
+         fs::permissions(folder / "SETUP.INI", fs::perms(0666));
+         fs::permissions(folder, fs::perms(0555));
+       },
+       "FRB", "[SETUP]\r\nTAAL=FRB\r\n",
+       [](const fs::path& folder) { fs::permissions(folder, fs::perms(0755)); }, true},
+      {"a new file in a read-only folder cannot be made", "",
+       [](const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }, "FRB",
+       std::nullopt,
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms(0755));
+         EXPECT_FALSE(fs::exists(folder / "SETUP.INI"));
+       },
+       true},
+      {"a symlink is written through to its target", old,
+       [](const fs::path& folder) {
+         fs::create_directories(folder / "ELDERS");
+         fs::rename(folder / "SETUP.INI", folder / "ELDERS" / "SETUP.INI");
+         fs::create_symlink("ELDERS/SETUP.INI", folder / "LINK.INI");
+         fs::create_symlink("LINK.INI", folder / "SETUP.INI");  // a chain of two
+       },
+       "FRB", "[SETUP]\r\nTAAL=FRB\r\n",
+       [](const fs::path& folder) {
+         EXPECT_TRUE(fs::is_symlink(folder / "SETUP.INI"));
+         EXPECT_EQ(test::ReadFile(folder / "ELDERS" / "SETUP.INI"), "[SETUP]\r\nTAAL=FRB\r\n");
+       }},
+      {"a dangling symlink gets its target made", "",
+       [](const fs::path& folder) {
+         fs::create_directories(folder / "ELDERS");
+         fs::create_symlink("ELDERS/SETUP.INI", folder / "SETUP.INI");
+       },
+       "FRB", "[SETUP]\r\nTAAL=FRB\r\n",
+       [](const fs::path& folder) { EXPECT_TRUE(fs::is_symlink(folder / "SETUP.INI")); }},
+      {"a FIFO is refused at once, never waited on", "",
+       [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "SETUP.INI").c_str(), 0666), 0); },
+       "FRB", std::nullopt,
+       [](const fs::path& folder) { EXPECT_TRUE(fs::is_fifo(folder / "SETUP.INI")); }},
+  };
+  const fs::path folder = Ini().parent_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (!c.before.empty()) test::WriteFile(Ini(), c.before);
+    c.arrange(folder);
+    const auto write = [&] {
+      try {
+        TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", c.value);
+        return 0;
+      } catch (const EIniFileException& error) {
+        return error.Message() == "Unable to write to C:\\KORVANEMAIN\\SETUP.INI" ? 1 : 2;
+      }
+    };
+    const ino_t inode = fs::exists(Ini()) ? InodeOf(Ini()) : 0;
+    if (c.ordinaryUser) test::OpenToOthers(prefix_.Path(), folder);
+    EXPECT_EQ(c.ordinaryUser ? test::AsOrdinaryUser(write) : write(), c.after ? 0 : 1);
+    c.check(folder);
+    if (c.after) {
+      EXPECT_EQ(test::ReadFile(Ini()), *c.after);
+    } else if (!c.before.empty() && fs::is_regular_file(Ini())) {
+      EXPECT_EQ(test::ReadFile(Ini()), c.before);
+    }
+    if (c.ordinaryUser && inode != 0) {
+      EXPECT_EQ(InodeOf(Ini()), inode);  // written in place
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+  }
 }
 
 TEST_F(IniFileTest, ReplacingKeepsThePermissions) {

@@ -18,6 +18,7 @@ class Prefix {
                                                 dir_ / "dosdevices" / (std::string(drive) + ":"));
     }
   }
+  const std::filesystem::path& Root() const { return dir_.Path(); }
   std::filesystem::path C() const { return dir_ / "drive_c"; }
   std::filesystem::path D() const { return dir_ / "drive_d"; }
   const FileSystem& Files() {

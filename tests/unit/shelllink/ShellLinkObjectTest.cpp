@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
-#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/base/TextCodec.h"
+#include "platform/shelllink/ShellLinkObject.h"
+#include "unit/base/OrdinaryUser.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {
@@ -82,6 +84,76 @@ TEST_F(ShellLinkObjectTest, FailuresAreReportedAndWriteNothing) {
   char buffer[32];
   link.GetPath(buffer, sizeof buffer, nullptr, 0);
   EXPECT_STREQ(buffer, "C:\\X.EXE");  // a failed load changes nothing
+}
+
+// A link is saved by the rules Windows applies to the file it replaces; a link that is
+// not saved leaves what was there as it was.
+TEST_F(ShellLinkObjectTest, SaveRulesForWhatLiesAtThePath) {
+  namespace fs = std::filesystem;
+  using Step = void (*)(const fs::path& desk);
+  const std::string old = "an older link";
+  struct Case {
+    const char* what;
+    Step arrange;
+    HRESULT result;
+    fs::path written;  // below desk: where the new link lands; empty: nowhere
+    bool ordinaryUser = false;
+  };
+  const Case cases[] = {
+      {"a read-only link stays",
+       [](const fs::path& desk) { fs::permissions(desk / "KORVANE.lnk", fs::perms(0444)); },
+       STG_E_ACCESSDENIED,
+       {}},
+      {"a symlink is written through",
+       [](const fs::path& desk) {
+         fs::create_directories(desk / "real");
+         fs::rename(desk / "KORVANE.lnk", desk / "real" / "KORVANE.lnk");
+         fs::create_symlink("real/KORVANE.lnk", desk / "KORVANE.lnk");
+       },
+       S_OK, "real/KORVANE.lnk"},
+      {"a FIFO is refused unopened",
+       [](const fs::path& desk) {
+         fs::remove(desk / "KORVANE.lnk");
+         ASSERT_EQ(::mkfifo((desk / "KORVANE.lnk").c_str(), 0666), 0);
+       },
+       STG_E_WRITEFAULT,
+       {}},
+      {"a device is refused unopened",
+       [](const fs::path& desk) {
+         fs::remove(desk / "KORVANE.lnk");
+         fs::create_symlink("/dev/null", desk / "KORVANE.lnk");
+       },
+       STG_E_WRITEFAULT,
+       {}},
+      {"a writable link in a read-only folder is written in place",
+       [](const fs::path& desk) {
+         fs::permissions(desk / "KORVANE.lnk", fs::perms(0666));
+         fs::permissions(desk, fs::perms(0555));
+       },
+       S_OK, "KORVANE.lnk", true},
+  };
+  const fs::path desk = prefix_.C() / "Desk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (fs::exists(desk)) fs::permissions(desk, fs::perms(0755));
+    fs::remove_all(desk);
+    test::WriteFile(desk / "KORVANE.lnk", old);
+    c.arrange(desk);
+    ShellLinkObject link(prefix_.Files());
+    link.SetPath("C:\\KORVANEMAIN\\KORVANEMAIN.EXE");
+    const auto save = [&] { return Save(link, "C:\\Desk\\KORVANE.lnk") == c.result ? 0 : 1; };
+    if (c.ordinaryUser) test::OpenToOthers(prefix_.Root(), desk);
+    EXPECT_EQ(c.ordinaryUser ? test::AsOrdinaryUser(save) : save(), 0);
+    fs::permissions(desk, fs::perms(0755));
+    if (!c.written.empty()) {
+      const std::string bytes = test::ReadFile(desk / c.written);
+      EXPECT_TRUE(DecodeLink(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    } else if (fs::is_regular_file(desk / "KORVANE.lnk")) {
+      EXPECT_EQ(test::ReadFile(desk / "KORVANE.lnk"), old);
+    }
+    for (const auto& entry : fs::directory_iterator(desk))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+  }
 }
 
 TEST_F(ShellLinkObjectTest, FactoryMakesOnlyShellLinks) {

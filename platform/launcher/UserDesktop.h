@@ -1,0 +1,21 @@
+// Where the user's Linux desktop keeps its launchers: the desktop folder named in the
+// user's user-dirs.dirs, else ~/Desktop.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace setup {
+
+// XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config when that is not an
+// absolute path), else $HOME/Desktop. No value when $HOME is not an absolute path.
+std::optional<std::filesystem::path> UserDesktopFolder();
+
+// The folder the last valid XDG_DESKTOP_DIR line of a user-dirs.dirs text names: a
+// quoted "$HOME/..." (below home) or an absolute path, with backslash escapes. No value
+// when no line names one.
+std::optional<std::filesystem::path> DesktopDirFromUserDirs(std::string_view contents,
+                                                            const std::filesystem::path& home);
+
+}  // namespace setup
