@@ -193,8 +193,10 @@ fs::path WinePrefix::AddDrive(char letter) {
 }
 
 WinePrefix::Result WinePrefix::Run(const std::vector<std::string>& argv, const fs::path& workingDir,
-                                   int timeoutSeconds) const {
-  return RunIn(argv, WineEnvironment(prefix_, home_), workingDir, timeoutSeconds);
+                                   int timeoutSeconds, bool withPrefix) const {
+  auto env = WineEnvironment(prefix_, home_);
+  if (!withPrefix) std::erase_if(env, [](const auto& v) { return v.starts_with("WINEPREFIX="); });
+  return RunIn(argv, env, workingDir, timeoutSeconds);
 }
 
 WinePrefix::Result WinePrefix::Wine(std::vector<std::string> argv, int timeoutSeconds) const {

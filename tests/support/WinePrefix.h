@@ -39,10 +39,11 @@ class WinePrefix {
     std::string output;  // what it wrote to its standard output
   };
   // Runs a command in this prefix's environment (WINEPREFIX, HOME, no display, quiet
-  // Wine, a UTF-8 locale for the names of native files), from workingDir when given.
-  // A command that has not ended after timeoutSeconds is killed.
+  // Wine, a UTF-8 locale for the names of native files), from workingDir when given;
+  // without WINEPREFIX when the command must name the prefix itself. A command that has
+  // not ended after timeoutSeconds is killed.
   Result Run(const std::vector<std::string>& argv, const std::filesystem::path& workingDir = {},
-             int timeoutSeconds = 120) const;
+             int timeoutSeconds = 120, bool withPrefix = true) const;
   // Runs a Windows program under wine.
   Result Wine(std::vector<std::string> argv, int timeoutSeconds = 120) const;
   // Ends the prefix's wineserver (it saves the registry first) and waits for it.

@@ -82,6 +82,25 @@ TEST_F(WineRoads, AnotherDrive) {
   EXPECT_FALSE(fs::exists(Drive('c') / "KORVANEMAIN"));
 }
 
+// The data location typed with a letter outside ASCII: Windows reads the settings file
+// in its ANSI code page (Windows-1252 here) and finds the data folder by that name.
+TEST_F(WineRoads, DataLocationWithANonAsciiLetter) {
+  InstallEverything();
+  SetText("GegevensLocatie",
+          "C:\\Donn\xc3\xa9"
+          "es");  // "C:\Données"
+  Next();
+  ExpectEinde();
+  EXPECT_EQ(ReadBack('C', WindowsLinkFile()), Installed('C', "NLB",
+                                                        "C:\\Donn\xe9"
+                                                        "es\\DATA",
+                                                        "yes"));
+  EXPECT_TRUE(fs::is_regular_file(Drive('c') /
+                                  "Donn\xc3\xa9"
+                                  "es" /
+                                  "DATA" / "WINKEL.DAT"));
+}
+
 // The workstation road: the data stays where it is, and the settings file names no data
 // folder, so the program reads none.
 TEST_F(WineRoads, NoData) {
