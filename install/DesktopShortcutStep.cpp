@@ -17,9 +17,6 @@
 namespace setup {
 namespace {
 
-// A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
-// one it shows. Like the shortcut's own failures, one that cannot be written goes
-// unnoticed.
 // Tells whether Write left a new link file: a replaced file is a new entry, one
 // rewritten in place has a new change time. A read-only link that was kept is no new one.
 std::optional<std::tuple<dev_t, ino_t, time_t, long>> FileStamp(const FileSystem& files,
@@ -30,6 +27,9 @@ std::optional<std::tuple<dev_t, ino_t, time_t, long>> FileStamp(const FileSystem
   return std::tuple{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
+// A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
+// one it shows. Like the shortcut's own failures, one that cannot be written goes
+// unnoticed.
 void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& installFolder) {
   const auto desktop = UserDesktopFolder();
   const auto workingFolder = files.ToNative(installFolder);

@@ -127,9 +127,11 @@ std::optional<fs::path> FileSystem::ToNative(std::string_view path) const {
   } else {
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec);
-    if (ec) return std::nullopt;
-    auto text = ToWindows(cwd);
-    if (!text) return cwd / fs::path(std::string(path));  // outside every drive: as it stands
+    // A current folder outside every drive holds no Windows path: the current drive is
+    // then C:, and a relative text starts at its root rather than becoming a native name
+    // with backslashes in it.
+    const auto text = ec ? std::nullopt : ToWindows(cwd);
+    if (!text) return ToNative(std::string{CurrentDrive(), ':', '\\'} + std::string(path));
     return ToNative(IncludeTrailingPathDelimiter(*text) + std::string(path));
   }
   std::vector<std::string> resolved;

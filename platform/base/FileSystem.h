@@ -33,8 +33,9 @@ class FileSystem {
   char CurrentDrive() const;
 
   // The native path of a Windows path text: "X:\..." on drive X, "\..." on the current
-  // drive, anything else relative to the current folder. Each part is matched without
-  // regard to case against what exists, as Windows does; ".." never climbs above the
+  // drive, anything else relative to the current folder, or to the root of C: when the
+  // current folder lies on no drive. No native name ever holds a backslash. Each part is matched
+  // without regard to case against what exists, as Windows does; ".." never climbs above the
   // drive's root. No value for an unknown drive or a network path.
   std::optional<std::filesystem::path> ToNative(std::string_view windowsPath) const;
 

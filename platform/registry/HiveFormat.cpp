@@ -57,10 +57,6 @@ bool Unescape(std::string_view line, std::size_t& pos, char terminator, std::u16
   return false;
 }
 
-bool StartsWith(std::string_view text, std::size_t pos, std::string_view prefix) {
-  return text.substr(pos, prefix.size()) == prefix;
-}
-
 std::u16string FromUtf16Le(std::string_view bytes) {
   std::u16string text;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
@@ -69,22 +65,101 @@ std::u16string FromUtf16Le(std::string_view bytes) {
   return text;
 }
 
-// "hex:01,02,..." data; false on a malformed byte.
-bool ParseHexBytes(std::string_view text, std::string& bytes) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const char c = text[pos];
-    if (c == ',' || c == ' ' || c == '\t' || c == '\\') {
-      ++pos;
-      continue;
-    }
-    if (pos + 1 >= text.size() || HexDigit(c) < 0 || HexDigit(text[pos + 1]) < 0) return false;
-    bytes += static_cast<char>(HexDigit(c) * 16 + HexDigit(text[pos + 1]));
-    pos += 2;
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view SkipSpaces(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The hive's lines one at a time, without their line ends.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view contents) : rest_(contents) {}
+  std::optional<std::string_view> Next() {
+    if (rest_.empty()) return std::nullopt;
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
   }
+
+ private:
+  std::string_view rest_;
+};
+
+// Comma-separated hex bytes ("01,2,ff"), continued on the next lines while a line ends
+// in a backslash. False when malformed.
+bool ParseHexBytes(std::string_view text, LineReader& lines, std::string& bytes) {
+  for (;;) {
+    while (!text.empty() && HexDigit(text.front()) >= 0) {
+      unsigned value = 0;
+      while (!text.empty() && HexDigit(text.front()) >= 0) {
+        value = value * 16 + static_cast<unsigned>(HexDigit(text.front()));
+        if (value > 0xFF) return false;
+        text.remove_prefix(1);
+      }
+      bytes += static_cast<char>(value);
+      text = SkipSpaces(text);
+      if (!text.empty() && text.front() == ',') text.remove_prefix(1);
+      text = SkipSpaces(text);
+    }
+    text = SkipSpaces(text);
+    if (text.empty()) return true;
+    if (text.front() != '\\') return false;
+    const auto next = lines.Next();
+    if (!next) return false;
+    text = SkipSpaces(*next);
+  }
+}
+
+// The data after "name=", by its type tag. False when malformed.
+bool ParseData(std::string_view data, LineReader& lines, RegistryValue& value) {
+  static constexpr std::pair<std::string_view, std::uint32_t> kStrings[] = {
+      {"\"", REG_SZ},
+      {"str:\"", REG_SZ},
+      {"str(2):\"", REG_EXPAND_SZ},
+      {"str(7):\"", REG_MULTI_SZ}};
+  for (const auto& [tag, type] : kStrings) {
+    if (!data.starts_with(tag)) continue;
+    value.type = type;
+    std::size_t pos = tag.size();
+    return Unescape(data, pos, '"', value.text);
+  }
+  if (data.starts_with("dword:")) {
+    data.remove_prefix(6);
+    std::uint32_t number = 0;
+    for (; !data.empty() && HexDigit(data.front()) >= 0; data.remove_prefix(1))
+      number = number * 16 + static_cast<std::uint32_t>(HexDigit(data.front()));
+    value.type = REG_DWORD;
+    for (int i = 0; i < 4; ++i) value.bytes += static_cast<char>(number >> (8 * i));
+    return true;
+  }
+  if (data.starts_with("hex:")) {
+    value.type = REG_BINARY;
+    data.remove_prefix(4);
+  } else if (data.starts_with("hex(")) {
+    data.remove_prefix(4);
+    std::size_t digits = 0;
+    value.type = 0;
+    for (; digits < data.size() && HexDigit(data[digits]) >= 0; ++digits)
+      value.type = value.type * 16 + static_cast<std::uint32_t>(HexDigit(data[digits]));
+    if (digits == 0 || data.substr(digits, 2) != "):") return false;
+    data.remove_prefix(digits + 2);
+  } else {
+    return false;
+  }
+  if (!ParseHexBytes(data, lines, value.bytes)) return false;
+  if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) value.text = FromUtf16Le(value.bytes);
   return true;
 }
 
-std::optional<RegistryValue> ParseValue(std::string_view line) {
+// A value line ("name"=data or @=data). No value when its name is malformed; a value
+// with malformed data is kept without data or type, as Wine keeps it.
+std::optional<RegistryValue> ParseValue(std::string_view line, LineReader& lines) {
   RegistryValue value;
   std::size_t pos = 1;
   if (line[0] == '"') {
@@ -92,77 +167,26 @@ std::optional<RegistryValue> ParseValue(std::string_view line) {
     if (!Unescape(line, pos, '"', name)) return std::nullopt;
     value.name = Utf16ToUtf8(name);
   }
-  if (pos >= line.size() || line[pos] != '=') return std::nullopt;
-  ++pos;
-
-  if (StartsWith(line, pos, "\"") || StartsWith(line, pos, "str(")) {
-    value.type = REG_SZ;
-    if (line[pos] == 's') {
-      pos += 4;
-      value.type = 0;
-      while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9')
-        value.type = value.type * 10 + static_cast<std::uint32_t>(line[pos++] - '0');
-      if (!StartsWith(line, pos, "):\"")) return std::nullopt;
-      pos += 2;
-    }
-    ++pos;
-    if (!Unescape(line, pos, '"', value.text)) return std::nullopt;
-    return value;
+  line = SkipSpaces(line.substr(pos));
+  if (line.empty() || line.front() != '=') return std::nullopt;
+  if (!ParseData(SkipSpaces(line.substr(1)), lines, value)) {
+    value.type = REG_NONE;
+    value.text.clear();
+    value.bytes.clear();
   }
-  if (StartsWith(line, pos, "dword:")) {
-    std::uint32_t number = 0;
-    pos += 6;
-    for (; pos < line.size() && HexDigit(line[pos]) >= 0; ++pos)
-      number = number * 16 + static_cast<std::uint32_t>(HexDigit(line[pos]));
-    value.type = REG_DWORD;
-    for (int i = 0; i < 4; ++i) value.bytes += static_cast<char>(number >> (8 * i));
-    return value;
-  }
-  if (StartsWith(line, pos, "hex")) {
-    pos += 3;
-    value.type = REG_BINARY;
-    if (StartsWith(line, pos, "(")) {
-      value.type = 0;
-      for (++pos; pos < line.size() && HexDigit(line[pos]) >= 0; ++pos)
-        value.type = value.type * 16 + static_cast<std::uint32_t>(HexDigit(line[pos]));
-      if (!StartsWith(line, pos, ")")) return std::nullopt;
-      ++pos;
-    }
-    if (!StartsWith(line, pos, ":") || !ParseHexBytes(line.substr(pos + 1), value.bytes))
-      return std::nullopt;
-    if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) value.text = FromUtf16Le(value.bytes);
-    return value;
-  }
-  return std::nullopt;
-}
-
-// The hive's lines, with the continuation lines of long hex values joined to theirs.
-std::vector<std::string> LogicalLines(std::string_view contents) {
-  std::vector<std::string> lines;
-  bool continued = false;
-  while (!contents.empty()) {
-    std::size_t end = contents.find('\n');
-    std::string_view line = contents.substr(0, end);
-    contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (continued) {
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-      lines.back() += line;
-    } else {
-      lines.emplace_back(line);
-    }
-    continued = !lines.back().empty() && lines.back().back() == '\\' &&
-                lines.back().front() != '[' && lines.back().find("=hex") != std::string::npos;
-    if (continued) lines.back().pop_back();
-  }
-  return lines;
+  return value;
 }
 
 }  // namespace
 
+// Reads the hive the way Wine loads it: leading blanks do not count, a line is a key
+// section, a value, an option ("#...") or a comment (";..."), and only hex data continues
+// on the next line.
 std::vector<HiveKey> ParseHive(std::string_view contents) {
   std::vector<HiveKey> keys;
-  for (const std::string& line : LogicalLines(contents)) {
+  LineReader lines(contents);
+  while (const auto next = lines.Next()) {
+    const std::string_view line = SkipSpaces(*next);
     if (line.empty()) continue;
     if (line[0] == '[') {
       std::size_t pos = 1;
@@ -170,7 +194,7 @@ std::vector<HiveKey> ParseHive(std::string_view contents) {
       if (!Unescape(line, pos, ']', path)) continue;
       keys.push_back({Utf16ToUtf8(path), {}});
     } else if (!keys.empty() && (line[0] == '"' || line[0] == '@')) {
-      if (auto value = ParseValue(line)) keys.back().values.push_back(std::move(*value));
+      if (auto value = ParseValue(line, lines)) keys.back().values.push_back(std::move(*value));
     }
   }
   return keys;

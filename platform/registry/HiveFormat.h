@@ -31,7 +31,10 @@ struct HiveKey {
   std::vector<RegistryValue> values;
 };
 
-// Every key section of the hive, in file order; lines that are neither are skipped.
+// Every key section of the hive, in file order, with its values in line order, read as
+// Wine reads them: lines may be indented, only hex data continues on the next line, and
+// a value whose data is malformed is kept with type REG_NONE and no data. A key may have
+// several sections; lines that are neither sections nor values are skipped.
 std::vector<HiveKey> ParseHive(std::string_view contents);
 
 // The hive's text with an empty section for the key added at its end.

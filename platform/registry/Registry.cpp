@@ -5,9 +5,9 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WholeFile.h"
-#include "platform/base/TextCodec.h"
 
 namespace setup {
 namespace {
@@ -79,16 +79,19 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   }
 
   // A key exists when its section does, or the section of a key below it (Wine keeps
-  // only the keys that hold values or have no subkeys). The root always exists.
+  // only the keys that hold values or have no subkeys). The root always exists. Like
+  // Wine, every section of the key counts, in file order, and a later value of a name
+  // replaces an earlier one.
   bool found = path.empty() && hiveExists;
   std::map<std::string, RegistryValue, std::less<>> values;
   for (auto& hiveKey : ParseHive(contents)) {
-    const std::string name = Upper(hiveKey.path);
-    if (name == wanted && !found) {
+    const std::string name = Upper(NormalizeKeyPath(hiveKey.path));
+    if (name == wanted) {
       found = true;
-      for (auto& value : hiveKey.values) values.try_emplace(Upper(value.name), std::move(value));
+      for (auto& value : hiveKey.values)
+        values.insert_or_assign(Upper(value.name), std::move(value));
     } else if (name.size() > wanted.size() && name.compare(0, wanted.size(), wanted) == 0 &&
-               name[wanted.size()] == '\\') {
+               (wanted.empty() || name[wanted.size()] == '\\')) {
       found = true;
     }
   }

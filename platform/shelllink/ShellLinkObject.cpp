@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/base/WholeFile.h"
 #include "platform/base/TextCodec.h"
+#include "platform/base/WholeFile.h"
 
 namespace setup {
 namespace {
@@ -140,8 +140,7 @@ HRESULT ShellLinkObject::Save(const char16_t* fileName, bool /*remember*/) {
   if (!native) return STG_E_PATHNOTFOUND;
   const auto bytes = EncodeLink(link_);
   if (!bytes) return E_INVALIDARG;
-  if (const std::error_code error = SaveWholeFile(*native, *bytes))
-    return FromErrno(error.value());
+  if (const std::error_code error = SaveWholeFile(*native, *bytes)) return FromErrno(error.value());
   return S_OK;
 }
 

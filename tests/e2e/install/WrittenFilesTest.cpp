@@ -128,5 +128,65 @@ TEST_F(WrittenFiles, LauncherThatCannotBeWrittenIsNoFailure) {
   EXPECT_EQ(ReadFile(Home() / "Desktop"), "a file where the folder should be");
 }
 
+// A FIFO where the settings file should be is refused at once: the language cannot be
+// recorded, which the default error report says, and the window is not left busy.
+TEST_F(WrittenFiles, FifoInPlaceOfTheSettingsFileIsReportedNotWaitedOn) {
+  ToDataPage();
+  ASSERT_EQ(::mkfifo(Settings().c_str(), 0644), 0);
+  Next();
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI."});
+  EXPECT_EQ(Page(), 6);
+  EXPECT_TRUE(View().NextEnabled());
+  EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  EXPECT_TRUE(fs::is_fifo(Settings()));
+  EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+}
+
+// A read-only shortcut is not replaced; the step goes on in silence and, as no shortcut
+// was made, puts no launcher on the Linux desktop.
+TEST_F(WrittenFiles, ReadOnlyShortcutIsKept) {
+  WriteFile(Desktop() / "KORVANE.lnk", "kept");
+  fs::permissions(Desktop() / "KORVANE.lnk", fs::perms(0444));
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(Desktop() / "KORVANE.lnk"), "kept");
+  EXPECT_EQ(fs::status(Desktop() / "KORVANE.lnk").permissions(), fs::perms(0444));
+  EXPECT_FALSE(fs::exists(Launcher()));
+}
+
+// The tests run from the build folder, which no drive holds: the current drive is C:.
+TEST_F(WrittenFiles, RelativeDataLocationLandsOnTheRootOfC) {
+  ASSERT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
+  ToDataPage();
+  TypeDataLocation("GEGEVENS");
+  Next();
+  EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=GEGEVENS\\DATA\r\n");
+  EXPECT_TRUE(fs::exists(Drive('c') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
+  EXPECT_TRUE(fs::is_directory(Drive('c') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS\\DATA"));
+}
+
+// "Desktop" is taken as stored, never expanded; the folder it names does not exist, so
+// there is no shortcut, no launcher and no message.
+TEST_F(WrittenFiles, UnexpandedDesktopValueMeansNoShortcut) {
+  std::string hive = ReadFile(UserHive());
+  const auto at = hive.find("\"Desktop\"=");
+  hive.replace(at, hive.find('\n', at) - at, "\"Desktop\"=str(2):\"%USERPROFILE%\\\\Desktop\"");
+  WriteFile(UserHive(), hive);
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(window().ShellLink().LinkFile(), "%USERPROFILE%\\Desktop\\KORVANE.lnk");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "%USERPROFILE%\\Desktop\\KORVANE.lnk"));
+  EXPECT_FALSE(fs::exists(Drive('c') / "%USERPROFILE%"));
+  EXPECT_FALSE(fs::exists(Launcher()));
+}
+
 }  // namespace
 }  // namespace setup::test

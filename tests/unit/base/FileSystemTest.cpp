@@ -71,6 +71,45 @@ TEST_F(FileSystemTest, WindowsPathsBecomeNativePaths) {
   EXPECT_EQ(files.CurrentDrive(), 'D');
 }
 
+// Started from a folder that no drive holds, the program's current drive is C: and
+// relative texts start at its root; a backslash never ends up inside a native name.
+TEST_F(FileSystemTest, CurrentFolderOutsideEveryDrive) {
+  FileSystem files(tmp_.Path());
+  const fs::path c = fs::canonical(tmp_ / "drive_c");
+  test::TempDir elsewhere;
+  CurrentFolder cwd(elsewhere.Path());
+  EXPECT_EQ(files.CurrentDrive(), 'C');
+  const std::pair<std::string, std::optional<fs::path>> cases[] = {
+      {"GEGEVENS\\DATA", c / "GEGEVENS" / "DATA"},
+      {"GEGEVENS\\", c / "GEGEVENS"},
+      {"%USERPROFILE%\\Desktop\\KORVANE.lnk", c / "%USERPROFILE%" / "Desktop" / "KORVANE.lnk"},
+      {".\\a\\..\\..\\b", c / "b"},
+      {"\\DATA", c / "DATA"},
+      {"", c},
+      {"D:\\x", fs::canonical(tmp_ / "drive_d") / "x"},
+  };
+  for (const auto& [in, out] : cases) {
+    const auto native = files.ToNative(in);
+    EXPECT_EQ(native, out) << in;
+    if (native) {
+      for (const auto& part : *native) EXPECT_EQ(part.string().find('\\'), std::string::npos) << in;
+    }
+  }
+
+  // Folders made from relative texts land on C:, and nothing in the current folder.
+  EXPECT_TRUE(files.ForceDirectories("GEGEVENS\\DATA"));
+  EXPECT_TRUE(fs::is_directory(c / "GEGEVENS" / "DATA"));
+  EXPECT_FALSE(files.DirectoryExists("%USERPROFILE%\\Desktop"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+
+  // Without a drive C: there is nowhere for them.
+  test::TempDir onlyD;
+  fs::create_directories(onlyD / "drive_d");
+  fs::create_directories(onlyD / "dosdevices");
+  fs::create_directory_symlink("../drive_d", onlyD / "dosdevices" / "d:");
+  EXPECT_EQ(FileSystem(onlyD.Path()).ToNative("GEGEVENS"), std::nullopt);
+}
+
 TEST_F(FileSystemTest, NativePathsBecomeWindowsPaths) {
   FileSystem files(tmp_.Path());
   fs::create_directories(tmp_ / "drive_c" / "Sub" / "Dir");
