@@ -5,9 +5,10 @@ include(GoogleTest)
 
 set(SETUP_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
 
-# setup_add_test(name SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s])
+# setup_add_test(name SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s] [PROPERTIES ...]):
+# PROPERTIES are further test properties of every test found, e.g. FIXTURES_REQUIRED.
 function(setup_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINK;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
@@ -19,9 +20,13 @@ function(setup_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # An empty LABELS value would swallow the name of the next property.
+  if(ARG_LABELS)
+    list(APPEND ARG_PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
 # setup_add_fuzzer(name SOURCES ... CORPUS dir [SECONDS n]): a libFuzzer target built

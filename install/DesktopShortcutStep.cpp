@@ -12,6 +12,7 @@
 #include "platform/launcher/DesktopLauncher.h"
 #include "platform/launcher/UserDesktop.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/WineServer.h"
 
 namespace setup {
 namespace {
@@ -45,7 +46,13 @@ void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& insta
 
 void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   view.BringFinishToFront();
-  TRegistry registry(files_);
+  // While a wineserver of the prefix runs, its memory holds the registry (WineServer.h).
+  std::optional<WineServerKey> running;
+  if (WineServerRunning(files_.Prefix()))
+    running.emplace(files_, HKEY_CURRENT_USER,
+                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  if (running && !running->Taken()) return;
+  TRegistry registry(running ? running->Files() : files_);
   registry.SetRootKey(HKEY_CURRENT_USER);
   if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                         true))

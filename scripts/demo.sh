@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The demo: builds Setup and its extraction engine, lays out the download server's
-# folder on a static server on loopback, prepares a throwaway Wine-style prefix with
-# drive C and a desktop folder, and starts Setup against it. Needs a display (or run it
-# under xvfb-run).
+# The demo: builds Setup, its extraction engine and the demo's Windows program, lays out
+# the download server's folder on a static server on loopback, makes a throwaway Wine
+# prefix with wineboot (drive C, the desktop folder in its own user.reg) and a home of
+# its own, starts Setup against it, and prints the command that starts the installed
+# program under Wine. Setup needs a display (or run it under xvfb-run); the program
+# does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,37 +25,36 @@ trap cleanup EXIT
 
 # What the server offers.
 SETUP_ARCHIVE_PASSWORD=$(cache_value SETUP_ARCHIVE_PASSWORD) \
-  demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path"
+  demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path" "$build/demo/content"
 python3 -m http.server --bind 127.0.0.1 --directory "$demo/www" "$port" >"$demo/server.log" 2>&1 &
 server_pid=$!
-
-# A prefix with drive C and the user's desktop recorded in the registry.
-user=${USER:-$(id -un)}
-prefix="$demo/prefix"
-mkdir -p "$prefix/dosdevices" "$prefix/drive_c/users/$user/Desktop"
-ln -s ../drive_c "$prefix/dosdevices/c:"
-cat >"$prefix/user.reg" <<REG
-WINE REGISTRY Version 2
-;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000
-
-#arch=win64
-
-[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000
-#time=1d9a0000000000
-"Desktop"="C:\\\\users\\\\$user\\\\Desktop"
-REG
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: run the demo under xvfb-run (xvfb-run -a scripts/demo.sh)." >&2
   exit 1
 fi
+
+# A real prefix, made without a display, whose desktop folder leads to the demo's own
+# home: the shortcut and the Linux launcher land there, not on your desktop.
+home="$demo/home"
+prefix="$demo/prefix"
+mkdir -p "$home/Desktop"
+echo "Making a Wine prefix in $prefix ..."
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" WINEPREFIX="$prefix" WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot -i >"$demo/wineboot.log" 2>&1
+HOME="$home" WINEPREFIX="$prefix" wineserver -w
+user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public | head -n 1)")
+
 echo "Setup installs from $base_url into the prefix $prefix."
-(cd "$prefix/drive_c" && WINEPREFIX="$prefix" "$build/app/Setup")
+(cd "$prefix/drive_c" && HOME="$home" WINEPREFIX="$prefix" "$build/app/Setup")
 echo
 echo "Installed program folder: $prefix/drive_c/KORVANEMAIN"
 echo "Settings file:            $prefix/drive_c/KORVANEMAIN/SETUP.INI"
-echo "Desktop shortcut:         $prefix/drive_c/users/$user/Desktop/KORVANE.lnk"
-linux_desktop=$(. "${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs" 2>/dev/null || true
-                echo "${XDG_DESKTOP_DIR:-$HOME/Desktop}")
-echo "Linux desktop launcher:   $linux_desktop/KORVANE.desktop"
+echo "Desktop shortcut:         $prefix/drive_c/users/$user/Desktop/KORVANE.lnk (in $home/Desktop)"
+echo "Linux desktop launcher:   $home/Desktop/KORVANE.desktop"
+echo
+echo "Start the installed program (installed on drive C) as the launcher does; it tells"
+echo "where it runs and what SETUP.INI says, and writes the same to KORVANEMAIN.LOG:"
+printf '  cd %q && env WINEPREFIX=%q wine %q\n' "$prefix/drive_c/KORVANEMAIN" "$prefix" \
+  'C:\KORVANEMAIN\KORVANEMAIN.EXE'
 echo "(Everything stays in $demo until you remove it.)"

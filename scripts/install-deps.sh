@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy nginx-light python3 curl time
   liblnk-utils desktop-file-utils fonts-wine xvfb xauth
+  wine wine64 gcc-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do
