@@ -102,6 +102,18 @@ TEST(GettextTest, UnusableCatalogueReturnsTheKeysWithoutWarning) {
   EXPECT_EQ(warnings, 0);
 }
 
+TEST(GettextTest, AnOversizedCatalogueIsRefusedAndTheKeysShow) {
+  test::TempDir base;
+  PutCatalog(base, "fr");
+  std::filesystem::resize_file(test::CatalogPath(base.Path(), "fr"), std::uintmax_t{1} << 40);
+  int warnings = 0;
+  Gettext gettext(base.Path(), [&](const std::string&) { ++warnings; });
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  EXPECT_FALSE(gettext.Find("Volgende >"));
+  EXPECT_EQ(warnings, 0);
+}
+
 TEST(GettextTest, EmptyTranslationAndEmptyKeyGiveTheKey) {
   test::TempDir base;
   const auto file = test::CatalogPath(base.Path(), "fr");
