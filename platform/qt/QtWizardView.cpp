@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -63,6 +64,24 @@ class ButtonBar final : public QFrame {
   }
 };
 
+// A push button that Return and Enter press when it has the focus, as Space does: the
+// keys a Windows user expects to work on a focused button.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
 QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) : files_(files) {
@@ -89,7 +108,10 @@ QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) 
   controls_.emplace(std::string(form.name), this);
 
   BuildChildren(design, form, this);
-  Control("btNEXT")->raise();  // Next is the front button at creation
+  // Next is the front button at creation. The button behind is out of sight for the
+  // toolkit too, so that neither the focus nor a click nor a key can reach it.
+  Control("btNEXT")->raise();
+  Control("btFINISH")->setVisible(false);
 
   // The tab chain: the controls of every page in page order, then the buttons.
   std::vector<QWidget*> chain;
@@ -141,7 +163,7 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
       w = new ButtonBar(parent);
       break;
     case ControlKind::Button: {
-      auto* button = new QPushButton(text, parent);
+      auto* button = new PushButton(text, parent);
       button->setAutoDefault(false);
       w = button;
       break;
@@ -306,7 +328,13 @@ void QtWizardView::HideCancel() {
 }
 
 void QtWizardView::BringFinishToFront() {
-  Control("btFINISH")->raise();
+  QWidget* next = Control("btNEXT");
+  QWidget* finish = Control("btFINISH");
+  finish->setVisible(true);
+  finish->raise();
+  // The focus stays on the button in that place rather than wandering off with Next.
+  if (focusWidget() == next) finish->setFocus(Qt::OtherFocusReason);
+  next->setVisible(false);
   front_ = FrontButton::Finish;
 }
 
