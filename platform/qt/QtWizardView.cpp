@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/Translate.h"
 #include "platform/qt/QtMessageBoxes.h"
@@ -342,14 +343,32 @@ void QtWizardView::SetCursor(Cursor cursor) {
   const bool busy = cursor == Cursor::HourGlass;
   if (busy == busy_) return;
   busy_ = busy;
-  if (busy)
+  if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
+  } else {
     QApplication::restoreOverrideCursor();
+    CloseIfAsked();
+  }
 }
 
 void QtWizardView::ProcessMessages() {
+  CloseIfAsked();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The window keeps drawing and answering the desktop while the user's clicks and keys
+// wait; the toolkit keeps them queued, not dropped.
+void QtWizardView::ProcessWindowMessages() {
+  if (holdingInput_) return;
+  holdingInput_ = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  holdingInput_ = false;
+  if (!busy_) CloseIfAsked();
+}
+
+void QtWizardView::CloseIfAsked() {
+  if (!std::exchange(closeAsked_, false)) return;
+  close();
 }
 
 bool QtWizardView::Checked(std::string_view control) const {
@@ -444,6 +463,11 @@ void QtWizardView::ChooseFolder() {
 }
 
 void QtWizardView::closeEvent(QCloseEvent* event) {
+  if (holdingInput_) {
+    closeAsked_ = true;
+    event->ignore();
+    return;
+  }
   closed_ = true;
   event->accept();
 }

@@ -59,6 +59,7 @@ class QtWizardView final : public QWidget, public IWizardView {
   void BringFinishToFront() override;
   void SetCursor(Cursor cursor) override;
   void ProcessMessages() override;
+  void ProcessWindowMessages() override;
   bool Checked(std::string_view control) const override;
   std::string Text(std::string_view control) const override;
   void SetText(std::string_view control, std::string_view text) override;
@@ -82,6 +83,7 @@ class QtWizardView final : public QWidget, public IWizardView {
   void UpdateProgressBar();
   void FocusFirstControl(QWidget* page);
   void FitLabel(QLabel* label);
+  void CloseIfAsked();
 
   const FileSystem& files_;
   std::map<std::string, QWidget*, std::less<>> controls_;
@@ -94,6 +96,8 @@ class QtWizardView final : public QWidget, public IWizardView {
   FrontButton front_ = FrontButton::Next;
   bool busy_ = false;
   bool closed_ = false;
+  bool holdingInput_ = false;  // inside ProcessWindowMessages
+  bool closeAsked_ = false;    // a close that came while input was held
   std::int64_t progressMax_ = 100;
   std::int64_t progressPosition_ = 0;
   std::map<std::string, std::function<void()>, std::less<>> clickHandlers_;
