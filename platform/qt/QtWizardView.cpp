@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "platform/base/Translate.h"
@@ -211,6 +212,10 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
       std::vector<char> letters;
       const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
       for (const auto& drive : files_.FixedDrives()) {
+        // A prefix that Wine never made still names its C: drive; there is nowhere to
+        // install to on it.
+        std::error_code missing;
+        if (!std::filesystem::is_directory(drive.root, missing)) continue;
         letters.push_back(drive.letter);
         driveCombo_->addItem(icon, DriveDisplayName(drive));
       }
