@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "platform/base/Translate.h"
+#include "platform/qt/DesignLabel.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/WindowFonts.h"
 #include "platform/view/WholeNumber.h"
@@ -171,10 +172,7 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
       break;
     }
     case ControlKind::Label: {
-      auto* label = new QLabel(text, parent);
-      label->setTextFormat(Qt::PlainText);
-      label->setWordWrap(d.wraps);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      auto* label = new DesignLabel(text, d.wraps, parent);
       if (d.red) {
         QPalette red = label->palette();
         red.setColor(QPalette::WindowText, Qt::red);
@@ -254,7 +252,7 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
   w->setObjectName(FromUtf8(d.name));
   if (d.kind != ControlKind::Page) w->setGeometry(d.left, d.top, d.width, d.height);
   w->setFont(d.heading ? HeadingFont() : WindowFont());
-  if (auto* label = qobject_cast<QLabel*>(w)) {
+  if (auto* label = dynamic_cast<DesignLabel*>(w)) {
     labelBoxes_.emplace(label, QRect(d.left, d.top, d.width, d.height));
     FitLabel(label);
   }
@@ -268,17 +266,16 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
   return w;
 }
 
-void QtWizardView::FitLabel(QLabel* label) {
+void QtWizardView::FitLabel(DesignLabel* label) {
   // Labels size themselves to their text, as designed labels do: one that wraps grows
-  // downwards within its width, any other grows to the right; neither shrinks below its
-  // designed box, so a longer translation is never cut off.
+  // downwards within its width (wider only for a word longer than the width), any other
+  // grows to the right; neither shrinks below its designed box, so a longer translation
+  // is never cut off.
   const QRect box = labelBoxes_.at(label);
   QSize size = box.size();
+  size.setWidth(std::max(size.width(), label->NeededWidth()));
   if (label->wordWrap())
     size.setHeight(std::max(size.height(), label->heightForWidth(size.width())));
-  else
-    size.setWidth(
-        std::max(size.width(), label->fontMetrics().horizontalAdvance(label->text()) + 1));
   label->setGeometry(QRect(box.topLeft(), size));
 }
 
@@ -400,7 +397,7 @@ void QtWizardView::SetText(std::string_view control, std::string_view text) {
     folderEdit_->setText(value);
   else if (auto* edit = qobject_cast<QLineEdit*>(w))
     edit->setText(value);
-  else if (auto* label = qobject_cast<QLabel*>(w)) {
+  else if (auto* label = dynamic_cast<DesignLabel*>(w)) {
     label->setText(value);
     FitLabel(label);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w))

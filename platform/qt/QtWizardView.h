@@ -17,12 +17,13 @@
 #include "platform/view/WizardView.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
 
 namespace setup {
+
+class DesignLabel;
 
 class QtWizardView final : public QWidget, public IWizardView {
  public:
@@ -82,12 +83,12 @@ class QtWizardView final : public QWidget, public IWizardView {
   void ChooseFolder();
   void UpdateProgressBar();
   void FocusFirstControl(QWidget* page);
-  void FitLabel(QLabel* label);
+  void FitLabel(DesignLabel* label);
   void CloseIfAsked();
 
   const FileSystem& files_;
   std::map<std::string, QWidget*, std::less<>> controls_;
-  std::map<QLabel*, QRect> labelBoxes_;  // each label's designed box
+  std::map<DesignLabel*, QRect> labelBoxes_;  // each label's designed box
   QStackedWidget* notebook_ = nullptr;
   QComboBox* driveCombo_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
