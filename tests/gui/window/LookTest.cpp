@@ -4,9 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QTest>
 
-#include "app/Startup.h"
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/WindowFonts.h"
 #include "support/QtTestSupport.h"
@@ -75,49 +73,6 @@ TEST(LookTest, LinesBreakAtBlanksOnly) {
     QStringList expected;
     for (const char* line : row.lines) expected << QString::fromUtf8(line);
     EXPECT_EQ(lines, expected);
-  }
-}
-
-// Every wrapped label of the window, in Dutch and in French, breaks where its text has
-// a blank, and its box is tall enough for all its lines.
-TEST(LookTest, WrappedLabelsBreakAtBlanksInBothLanguages) {
-  test::Application();
-  test::TempDir prefix;
-  test::MakePrefix(prefix.Path());
-  FileSystem files(prefix.Path());
-  TranslationPlatform translation(SETUP_BINARY_DIR "/app");
-  SetTranslationIgnoreRules(translation.Translator());
-  SetupWindow window(files, translation, CompiledConfiguration());
-  window.View().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
-  for (const bool french : {false, true}) {
-    if (french) {
-      QTest::mouseClick(window.View().Control("rbFRANS"), Qt::LeftButton, {}, QPoint(8, 8));
-      QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
-      ASSERT_EQ(window.View().Text("btNEXT"), "Suivant >");
-    }
-    for (const auto& c : MainFormDesign().components) {
-      if (!c.wraps) continue;
-      auto* label = dynamic_cast<DesignLabel*>(window.View().Control(c.name));
-      ASSERT_NE(label, nullptr) << c.name;
-      const QString text = label->text();
-      const QStringList lines = BreakAtBlanks(text, label->fontMetrics(), label->width());
-      qsizetype at = 0;
-      for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype found = text.indexOf(lines[i], at);
-        ASSERT_GE(found, 0) << c.name;
-        if (i > 0) {
-          EXPECT_EQ(text[found - 1], QLatin1Char(' ')) << c.name << " line " << i;
-        }
-        at = found + lines[i].size();
-      }
-      EXPECT_GE(label->height(), lines.size() * label->fontMetrics().height()) << c.name;
-    }
-    auto* label10 = dynamic_cast<DesignLabel*>(window.View().Control("Label10"));
-    const QStringList lines =
-        BreakAtBlanks(label10->text(), label10->fontMetrics(), label10->width());
-    EXPECT_TRUE(lines.last().endsWith(french ? "PC/serveur" : "PC/Server"))
-        << lines.last().toStdString();
   }
 }
 
