@@ -106,8 +106,9 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
         EXPECT_EQ(box.icon(), QMessageBox::Question);
         EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
         EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No));
-        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
-        EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
+        // The toolkit's own texts in Dutch, from the catalogue that holds only those.
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Ja");
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Nee");
       },
       QMessageBox::No);
   Click("btCANCEL");
