@@ -359,7 +359,9 @@ void QtWizardView::ProcessMessages() {
 }
 
 // The window keeps drawing and answering the desktop while the user's clicks and keys
-// wait; the toolkit keeps them queued, not dropped.
+// wait: the toolkit keeps them queued, not dropped, and the desktop's close request
+// with them. A platform that hands a close over at once meets closeEvent, which keeps
+// it here instead.
 void QtWizardView::ProcessWindowMessages() {
   if (holdingInput_) return;
   holdingInput_ = true;
