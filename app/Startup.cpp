@@ -70,6 +70,9 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   http_.OnWorkEnd = [this](TIdHTTP&, TWorkMode mode) {
     form_.IdHTTPWorkEnd(static_cast<int>(mode));
   };
+  // A download keeps the window drawn and answering the desktop, but no click or key
+  // acts before it has returned.
+  http_.OnWaiting = [this](TIdHTTP&) { view_.ProcessWindowMessages(); };
 
   auto bind = [this](const char* control, void (TfrmMain::*handler)()) {
     view_.OnClick(control,

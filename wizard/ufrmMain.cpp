@@ -26,6 +26,17 @@ void TfrmMain::btNEXTClick() {
       if (const auto code = ChosenUiLanguage(view_)) languages_.UseLanguage(*code);
       languages_.RetranslateWindow();
       break;
+    case kLocatie:
+      // Without a drive there is no install folder: rather than a step that fails on a
+      // nameless drive, the user learns what is missing, and nothing is written.
+      if (view_.Drive() == '\0') {
+        ShowError(
+            _(N_("Er is geen vaste schijf gevonden om het programma op te installeren. "
+                 "Maak eerst een Wine-omgeving aan, bijvoorbeeld door winecfg uit te "
+                 "voeren, en start Setup daarna opnieuw.")));
+        return;
+      }
+      break;
     case kProxySettings:
       RunStep([this] {
         steps_.InstallProgram(*this);

@@ -1,5 +1,7 @@
 #include "platform/gettext/MoCatalog.h"
 
+#include <algorithm>
+#include <exception>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -15,6 +17,10 @@ constexpr std::size_t kHeaderSize = 28;
 // Below this size the format has no usable probe step, and writers leave it out.
 constexpr std::uint32_t kSmallestHashTable = 3;
 constexpr char kPluralSeparator = '\0';
+// A table entry whose probe chain is longer than this is looked up by the sorted
+// search instead: msgfmt keeps its tables at most three quarters full, so real chains
+// are a handful of probes, and a hostile table costs no more than a legitimate one.
+constexpr std::uint32_t kMostProbes = 64;
 
 // Reads the file's words in the byte order its magic number shows; all offsets are
 // checked against the size in 64 bits, so no word of a hostile file can wrap around.
@@ -59,6 +65,19 @@ std::string_view FirstForm(std::string_view text) {
   return text.substr(0, text.find(kPluralSeparator));
 }
 
+// Whether the first form of an original is key, reading no further into the original
+// than the key's length.
+bool FirstFormIs(std::string_view original, std::string_view key) {
+  return original.substr(0, key.size()) == key &&
+         (original.size() == key.size() || original[key.size()] == kPluralSeparator);
+}
+
+// The order of an original's first form against key, again reading no more of the
+// original than the key's length and one character.
+int CompareFirstForm(std::string_view original, std::string_view key) {
+  return FirstForm(original.substr(0, key.size() + 1)).compare(key);
+}
+
 // The hash function of the format (the PJW hash that msgfmt uses).
 std::uint64_t HashOf(std::string_view key) {
   std::uint64_t value = 0;
@@ -89,19 +108,34 @@ std::string CharsetOf(std::string_view header) {
 }  // namespace
 
 std::optional<MoCatalog> MoCatalog::Parse(std::string_view bytes) {
-  return Read(std::vector<char>(bytes.begin(), bytes.end()));
+  if (bytes.size() > kLargestFile) return std::nullopt;
+  try {
+    return Read(std::vector<char>(bytes.begin(), bytes.end()));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
+// What is read stops one byte past the size the file claimed, so a file that grows
+// meanwhile (or a special file that claims nothing true) cannot pass the limit.
 std::optional<MoCatalog> MoCatalog::Load(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size < 0) return std::nullopt;
-  std::vector<char> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return std::nullopt;
-  return Read(std::move(bytes));
+  try {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    const std::uintmax_t claimed = std::filesystem::file_size(file, error);
+    if (error || claimed > kLargestFile) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<char> bytes(static_cast<std::size_t>(claimed) + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return std::nullopt;
+    const auto size = static_cast<std::size_t>(in.gcount());
+    if (size > claimed) return std::nullopt;
+    bytes.resize(size);
+    return Read(std::move(bytes));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // Checks every table entry once, so that lookups can trust what they read.
@@ -168,11 +202,10 @@ std::optional<std::uint32_t> MoCatalog::FindByHash(std::string_view key) const {
   const std::uint64_t hash = HashOf(key);
   std::uint64_t slot = hash % hashSize_;
   const std::uint64_t step = 1 + hash % (hashSize_ - 2);
-  // Every slot at most once: a hostile table without an empty slot cannot loop.
-  for (std::uint32_t probe = 0; probe < hashSize_; ++probe) {
+  for (std::uint32_t probe = 0; probe < std::min(hashSize_, kMostProbes); ++probe) {
     const std::uint32_t entry = words.At(hashOffset_ + 4 * slot);
     if (entry == 0) return std::nullopt;
-    if (entry - 1 < count_ && FirstForm(Original(entry - 1)) == key) return entry - 1;
+    if (entry - 1 < count_ && FirstFormIs(Original(entry - 1), key)) return entry - 1;
     slot = slot >= hashSize_ - step ? slot - (hashSize_ - step) : slot + step;
   }
   return std::nullopt;
@@ -183,7 +216,7 @@ std::optional<std::uint32_t> MoCatalog::FindBySearch(std::string_view key) const
   std::uint32_t high = count_;
   while (low < high) {
     const std::uint32_t middle = low + (high - low) / 2;
-    const int order = FirstForm(Original(middle)).compare(key);
+    const int order = CompareFirstForm(Original(middle), key);
     if (order == 0) return middle;
     if (order < 0) {
       low = middle + 1;

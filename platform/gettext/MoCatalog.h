@@ -13,8 +13,13 @@ namespace setup {
 
 class MoCatalog {
  public:
+  // The largest file taken for a catalogue: the program's own catalogues are some tens
+  // of kilobytes, so anything beyond a mebibyte is no catalogue of ours and is refused
+  // like any other unusable file.
+  static constexpr std::size_t kLargestFile = std::size_t{1} << 20;
+
   // The catalogue in bytes, or nothing when they are not a well-formed MO file of
-  // major revision 0.
+  // major revision 0 within kLargestFile. Neither reader lets an error escape.
   static std::optional<MoCatalog> Parse(std::string_view bytes);
   // Parse() over a file's contents; nothing when it cannot be read either.
   static std::optional<MoCatalog> Load(const std::filesystem::path& file);
@@ -39,8 +44,9 @@ class MoCatalog {
 
   std::string_view Bytes() const { return {bytes_.data(), bytes_.size()}; }
   // Entries are found in the file as it is, by its hash table or else by binary search
-  // over its sorted keys: no copies and no index to build, so a hostile file costs no
-  // more than its own size, however its entries overlap.
+  // over its sorted keys: no copies and no index to build. Each comparison reads no
+  // more of an original than the key's length, and the probes are few, so a lookup
+  // costs in proportion to its key whatever the file holds.
   std::optional<std::uint32_t> Find(std::string_view key) const;
   std::optional<std::uint32_t> FindByHash(std::string_view key) const;
   std::optional<std::uint32_t> FindBySearch(std::string_view key) const;

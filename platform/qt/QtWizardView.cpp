@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,8 +21,11 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 #include "platform/base/Translate.h"
+#include "platform/qt/DesignLabel.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/WindowFonts.h"
 #include "platform/view/WholeNumber.h"
@@ -63,6 +67,24 @@ class ButtonBar final : public QFrame {
   }
 };
 
+// A push button that Return and Enter press when it has the focus, as Space does: the
+// keys a Windows user expects to work on a focused button.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
 QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) : files_(files) {
@@ -89,7 +111,10 @@ QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) 
   controls_.emplace(std::string(form.name), this);
 
   BuildChildren(design, form, this);
-  Control("btNEXT")->raise();  // Next is the front button at creation
+  // Next is the front button at creation. The button behind is out of sight for the
+  // toolkit too, so that neither the focus nor a click nor a key can reach it.
+  Control("btNEXT")->raise();
+  Control("btFINISH")->setVisible(false);
 
   // The tab chain: the controls of every page in page order, then the buttons.
   std::vector<QWidget*> chain;
@@ -141,16 +166,13 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
       w = new ButtonBar(parent);
       break;
     case ControlKind::Button: {
-      auto* button = new QPushButton(text, parent);
+      auto* button = new PushButton(text, parent);
       button->setAutoDefault(false);
       w = button;
       break;
     }
     case ControlKind::Label: {
-      auto* label = new QLabel(text, parent);
-      label->setTextFormat(Qt::PlainText);
-      label->setWordWrap(d.wraps);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      auto* label = new DesignLabel(text, d.wraps, parent);
       if (d.red) {
         QPalette red = label->palette();
         red.setColor(QPalette::WindowText, Qt::red);
@@ -188,6 +210,10 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
       std::vector<char> letters;
       const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
       for (const auto& drive : files_.FixedDrives()) {
+        // A prefix that Wine never made still names its C: drive; there is nowhere to
+        // install to on it.
+        std::error_code missing;
+        if (!std::filesystem::is_directory(drive.root, missing)) continue;
         letters.push_back(drive.letter);
         driveCombo_->addItem(icon, DriveDisplayName(drive));
       }
@@ -226,7 +252,7 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
   w->setObjectName(FromUtf8(d.name));
   if (d.kind != ControlKind::Page) w->setGeometry(d.left, d.top, d.width, d.height);
   w->setFont(d.heading ? HeadingFont() : WindowFont());
-  if (auto* label = qobject_cast<QLabel*>(w)) {
+  if (auto* label = dynamic_cast<DesignLabel*>(w)) {
     labelBoxes_.emplace(label, QRect(d.left, d.top, d.width, d.height));
     FitLabel(label);
   }
@@ -240,17 +266,16 @@ QWidget* QtWizardView::Build(const ComponentDesign& d, QWidget* parent) {
   return w;
 }
 
-void QtWizardView::FitLabel(QLabel* label) {
+void QtWizardView::FitLabel(DesignLabel* label) {
   // Labels size themselves to their text, as designed labels do: one that wraps grows
-  // downwards within its width, any other grows to the right; neither shrinks below its
-  // designed box, so a longer translation is never cut off.
+  // downwards within its width (wider only for a word longer than the width), any other
+  // grows to the right; neither shrinks below its designed box, so a longer translation
+  // is never cut off.
   const QRect box = labelBoxes_.at(label);
   QSize size = box.size();
+  size.setWidth(std::max(size.width(), label->NeededWidth()));
   if (label->wordWrap())
     size.setHeight(std::max(size.height(), label->heightForWidth(size.width())));
-  else
-    size.setWidth(
-        std::max(size.width(), label->fontMetrics().horizontalAdvance(label->text()) + 1));
   label->setGeometry(QRect(box.topLeft(), size));
 }
 
@@ -306,7 +331,13 @@ void QtWizardView::HideCancel() {
 }
 
 void QtWizardView::BringFinishToFront() {
-  Control("btFINISH")->raise();
+  QWidget* next = Control("btNEXT");
+  QWidget* finish = Control("btFINISH");
+  finish->setVisible(true);
+  finish->raise();
+  // The focus stays on the button in that place rather than wandering off with Next.
+  if (focusWidget() == next) finish->setFocus(Qt::OtherFocusReason);
+  next->setVisible(false);
   front_ = FrontButton::Finish;
 }
 
@@ -314,14 +345,34 @@ void QtWizardView::SetCursor(Cursor cursor) {
   const bool busy = cursor == Cursor::HourGlass;
   if (busy == busy_) return;
   busy_ = busy;
-  if (busy)
+  if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
+  } else {
     QApplication::restoreOverrideCursor();
+    CloseIfAsked();
+  }
 }
 
 void QtWizardView::ProcessMessages() {
+  CloseIfAsked();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The window keeps drawing and answering the desktop while the user's clicks and keys
+// wait: the toolkit keeps them queued, not dropped, and the desktop's close request
+// with them. A platform that hands a close over at once meets closeEvent, which keeps
+// it here instead.
+void QtWizardView::ProcessWindowMessages() {
+  if (holdingInput_) return;
+  holdingInput_ = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  holdingInput_ = false;
+  if (!busy_) CloseIfAsked();
+}
+
+void QtWizardView::CloseIfAsked() {
+  if (!std::exchange(closeAsked_, false)) return;
+  close();
 }
 
 bool QtWizardView::Checked(std::string_view control) const {
@@ -348,7 +399,7 @@ void QtWizardView::SetText(std::string_view control, std::string_view text) {
     folderEdit_->setText(value);
   else if (auto* edit = qobject_cast<QLineEdit*>(w))
     edit->setText(value);
-  else if (auto* label = qobject_cast<QLabel*>(w)) {
+  else if (auto* label = dynamic_cast<DesignLabel*>(w)) {
     label->setText(value);
     FitLabel(label);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -416,6 +467,11 @@ void QtWizardView::ChooseFolder() {
 }
 
 void QtWizardView::closeEvent(QCloseEvent* event) {
+  if (holdingInput_) {
+    closeAsked_ = true;
+    event->ignore();
+    return;
+  }
   closed_ = true;
   event->accept();
 }

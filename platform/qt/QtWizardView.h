@@ -17,12 +17,13 @@
 #include "platform/view/WizardView.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
 
 namespace setup {
+
+class DesignLabel;
 
 class QtWizardView final : public QWidget, public IWizardView {
  public:
@@ -59,6 +60,7 @@ class QtWizardView final : public QWidget, public IWizardView {
   void BringFinishToFront() override;
   void SetCursor(Cursor cursor) override;
   void ProcessMessages() override;
+  void ProcessWindowMessages() override;
   bool Checked(std::string_view control) const override;
   std::string Text(std::string_view control) const override;
   void SetText(std::string_view control, std::string_view text) override;
@@ -81,11 +83,12 @@ class QtWizardView final : public QWidget, public IWizardView {
   void ChooseFolder();
   void UpdateProgressBar();
   void FocusFirstControl(QWidget* page);
-  void FitLabel(QLabel* label);
+  void FitLabel(DesignLabel* label);
+  void CloseIfAsked();
 
   const FileSystem& files_;
   std::map<std::string, QWidget*, std::less<>> controls_;
-  std::map<QLabel*, QRect> labelBoxes_;  // each label's designed box
+  std::map<DesignLabel*, QRect> labelBoxes_;  // each label's designed box
   QStackedWidget* notebook_ = nullptr;
   QComboBox* driveCombo_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
@@ -94,6 +97,8 @@ class QtWizardView final : public QWidget, public IWizardView {
   FrontButton front_ = FrontButton::Next;
   bool busy_ = false;
   bool closed_ = false;
+  bool holdingInput_ = false;  // inside ProcessWindowMessages
+  bool closeAsked_ = false;    // a close that came while input was held
   std::int64_t progressMax_ = 100;
   std::int64_t progressPosition_ = 0;
   std::map<std::string, std::function<void()>, std::less<>> clickHandlers_;

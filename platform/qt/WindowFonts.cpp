@@ -5,15 +5,16 @@
 
 namespace setup {
 
+// Only Wine's regular face is registered: its bold face draws regular-weight strokes
+// at bold widths, which reads as thin, letter-spaced text. Without a bold face of the
+// family, the font engine emboldens the regular outlines itself, keeping its metrics.
 void RegisterWindowFonts() {
   static bool done = false;
   if (done) return;
   done = true;
   if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
-  for (const char* file :
-       {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-    if (QFile::exists(QString::fromLatin1(file)))
-      QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+  const QString regular = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+  if (QFile::exists(regular)) QFontDatabase::addApplicationFont(regular);
 }
 
 QFont WindowFont() {

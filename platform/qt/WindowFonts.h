@@ -12,6 +12,6 @@ namespace setup {
 void RegisterWindowFonts();
 
 QFont WindowFont();   // Tahoma, 11 pixels
-QFont HeadingFont();  // Tahoma bold, 13 pixels
+QFont HeadingFont();  // Tahoma bold, 13 pixels: strokes really heavier than the body's
 
 }  // namespace setup

@@ -35,6 +35,11 @@ class IWizardView {
   virtual void SetCursor(Cursor cursor) = 0;
   // Handles every event waiting in the queue, repaints included, then returns.
   virtual void ProcessMessages() = 0;
+  // Handles the waiting paint and window-system events, but no input: clicks, keys and
+  // the desktop's close request stay queued for the next ProcessMessages or the event
+  // loop; a close that reaches the window meanwhile is kept and acted on there, or when
+  // the busy cursor goes off.
+  virtual void ProcessWindowMessages() = 0;
 
   // Radio buttons and the check box, by control name.
   virtual bool Checked(std::string_view control) const = 0;

@@ -65,6 +65,7 @@ class FakeWizardView : public IWizardView {
     log.push_back("ProcessMessages");
     if (onProcessMessages) onProcessMessages();
   }
+  void ProcessWindowMessages() override { log.push_back("ProcessWindowMessages"); }
   bool Checked(std::string_view control) const override {
     auto it = checked.find(control);
     return it != checked.end() && it->second;

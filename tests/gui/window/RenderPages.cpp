@@ -1,10 +1,12 @@
 // Renders every page of the window, in Dutch and in French, to PNGs under the build
-// folder (pages/nl, pages/fr), so that the window can be looked at without a display.
+// folder (pages/nl, pages/fr), so that the window can be looked at without a display;
+// checks on the way that every wrapped label is big enough for its lines.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTest>
 
 #include "app/Startup.h"
+#include "platform/qt/DesignLabel.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
@@ -25,6 +27,18 @@ void RenderEveryPage(SetupWindow& window, const QString& folder) {
   }
 }
 
+// Every wrapped label is tall enough for the lines it breaks its text into.
+void ExpectWrappedLabelsFit(SetupWindow& window) {
+  for (const auto& c : MainFormDesign().components) {
+    if (!c.wraps) continue;
+    auto* label = dynamic_cast<DesignLabel*>(window.View().Control(c.name));
+    ASSERT_NE(label, nullptr) << c.name;
+    const QStringList lines = BreakAtBlanks(label->text(), label->fontMetrics(), label->width());
+    EXPECT_GE(label->height(), lines.size() * label->fontMetrics().height()) << c.name;
+    EXPECT_GE(label->width(), label->NeededWidth()) << c.name;
+  }
+}
+
 TEST(RenderPages, EveryPageToPng) {
   test::Application();
   test::TempDir prefix;
@@ -36,11 +50,13 @@ TEST(RenderPages, EveryPageToPng) {
   window.View().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/nl"));
+  ExpectWrappedLabelsFit(window);
   window.View().ShowPage(kSelectTaal);
   QTest::mouseClick(window.View().Control("rbFRANS"), Qt::LeftButton);
   QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
   ASSERT_EQ(window.View().PageIndex(), kStart);
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/fr"));
+  ExpectWrappedLabelsFit(window);
 }
 
 }  // namespace

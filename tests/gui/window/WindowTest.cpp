@@ -69,7 +69,8 @@ TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(w->font().family(), "Tahoma") << c.name;
     EXPECT_EQ(w->font().pixelSize(), c.heading ? 13 : 11) << c.name;
     EXPECT_EQ(w->font().bold(), c.heading) << c.name;
-    EXPECT_EQ(w->isHidden(), !c.visible) << c.name;
+    // Finish starts behind Next, where nothing reaches it.
+    EXPECT_EQ(w->isHidden(), !c.visible || c.name == "btFINISH") << c.name;
     if (!c.text.empty() && c.kind != ControlKind::DirectoryEdit) {
       EXPECT_EQ(view().Text(c.name), std::string(c.text)) << c.name;
     }
@@ -105,8 +106,9 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
         EXPECT_EQ(box.icon(), QMessageBox::Question);
         EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
         EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No));
-        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
-        EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
+        // The toolkit's own texts in Dutch, from the catalogue that holds only those.
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Ja");
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Nee");
       },
       QMessageBox::No);
   Click("btCANCEL");
@@ -237,6 +239,47 @@ TEST_F(WindowTest, TheDriveListFallsBackWithoutC) {
   FileSystem files(other.Path());
   SetupWindow window(files, translation_, Unreachable());
   EXPECT_EQ(window.View().Drive(), 'D');
+}
+
+// Every path below root, relative to it.
+std::vector<std::string> Tree(const std::filesystem::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    paths.push_back(entry.path().lexically_relative(root).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// A user who never ran Wine, or a prefix whose drives are gone: Locatie lists nothing,
+// Next there says what to do and stays, and nothing is written anywhere.
+TEST_F(WindowTest, WithoutADriveLocatieSaysWhatToDoAndWritesNothing) {
+  for (const bool devicesFolder : {false, true}) {
+    SCOPED_TRACE(devicesFolder ? "empty dosdevices" : "no prefix made");
+    test::TempDir home;
+    const auto prefix = home.Path() / ".wine";
+    if (devicesFolder) std::filesystem::create_directories(prefix / "dosdevices");
+    const auto before = Tree(home.Path());
+    FileSystem files(prefix);
+    test::MessageBoxWatcher boxes;
+    SetupWindow window(files, translation_, Unreachable());
+    window.View().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+    for (int i = 0; i < 2; ++i) QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+    ASSERT_EQ(window.View().PageIndex(), kLocatie);
+    EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control("InstallDrive"))->count(), 0);
+    EXPECT_EQ(window.View().Drive(), '\0');
+
+    QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, "Setup");
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes.seen[0].text.startsWith("Er is geen vaste schijf gevonden"));
+    EXPECT_TRUE(boxes.seen[0].text.contains("winecfg"));
+    EXPECT_FALSE(boxes.seen[0].text.contains(QChar(u'\0')));
+    EXPECT_EQ(window.View().PageIndex(), kLocatie);
+    EXPECT_EQ(window.View().CurrentCursor(), Cursor::Default);
+    EXPECT_EQ(Tree(home.Path()), before);
+  }
 }
 
 }  // namespace

@@ -102,6 +102,18 @@ TEST(GettextTest, UnusableCatalogueReturnsTheKeysWithoutWarning) {
   EXPECT_EQ(warnings, 0);
 }
 
+TEST(GettextTest, AnOversizedCatalogueIsRefusedAndTheKeysShow) {
+  test::TempDir base;
+  PutCatalog(base, "fr");
+  std::filesystem::resize_file(test::CatalogPath(base.Path(), "fr"), std::uintmax_t{1} << 40);
+  int warnings = 0;
+  Gettext gettext(base.Path(), [&](const std::string&) { ++warnings; });
+  gettext.UseLanguage("fr");
+  EXPECT_EQ(gettext.gettext("Volgende >"), "Volgende >");
+  EXPECT_FALSE(gettext.Find("Volgende >"));
+  EXPECT_EQ(warnings, 0);
+}
+
 TEST(GettextTest, EmptyTranslationAndEmptyKeyGiveTheKey) {
   test::TempDir base;
   const auto file = test::CatalogPath(base.Path(), "fr");
@@ -146,12 +158,44 @@ TEST(GettextTest, ShippedFrenchCatalogueTranslatesKeysExactly) {
       {"De gegevens zijn aanwezig of  staan op een andere PC/Server",
        "Les données sont déjà présentes ou se trouvent sur un autre PC/serveur"},
       {"Français", "Français"},
-      {"Bent u zeker ?", "Êtes-vous sûr ?"},
+      {"Bent u zeker ?", "Êtes-vous sûr\u00a0?"},
       {"Cannot create file %s", "Impossible de créer le fichier %s"},
       {"&Yes", "&Oui"},
       {"Welkom bij het installatie programma", "Welkom bij het installatie programma"},
   };
   for (const auto& [key, translation] : cases) EXPECT_EQ(gettext.gettext(key), translation);
+}
+
+// The catalogue check compares each entry's flags with the template's: a format text
+// without c-format would escape msgfmt --check.
+TEST(CatalogueCheckTest, AnEntryLackingATemplateFlagFails) {
+  test::TempDir tmp;
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  test::WriteFile(tmp / "default.pot",
+                  header +
+                      "#, c-format\nmsgid \"Cannot create file %s\"\nmsgstr \"\"\n\n"
+                      "#, c-format\nmsgid \"\"\n\"The extraction engine %s has version %d; \"\n"
+                      "\"versions %d to %d are accepted\"\nmsgstr \"\"\n\n"
+                      "msgid \"Adres\"\nmsgstr \"\"\n");
+  const std::string engine =
+      "msgid \"The extraction engine %s has version %d; versions %d to %d are accepted\"\n"
+      "msgstr \"Le moteur %s est en version %d\u00a0; les versions %d à %d conviennent\"\n\n";
+  const auto check = [&](const std::string& po) {
+    test::WriteFile(tmp / "t.po", header + po);
+    return test::RunCommand({std::string(SETUP_SOURCE_DIR) + "/po/check-flags.py",
+                             (tmp / "t.po").string(), (tmp / "default.pot").string()});
+  };
+  const std::string create =
+      "msgid \"Cannot create file %s\"\nmsgstr \"Impossible de créer le fichier %s\"\n\n";
+  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format\n" + engine), 0);
+  EXPECT_NE(check("#, c-format\n" + create + engine), 0);
+  EXPECT_NE(check(create + "#, c-format\n" + engine), 0);
+  // Entries the catalogue does not hold, and flags the template does not give, pass.
+  EXPECT_EQ(check("#, c-format\n" + create), 0);
+  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format, no-wrap\n" + engine +
+                  "#, fuzzy\nmsgid \"Adres\"\nmsgstr \"Adresse\"\n"),
+            0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/gettext/MoCatalog.h"
 #include "support/TempDir.h"
 #include "unit/gettext/CatalogFixture.h"
@@ -142,6 +144,77 @@ TEST(MoCatalogTest, HashTableFindsWhatTheSortedSearchCannot) {
     EXPECT_EQ(withHash->Lookup(key), entry.translation) << key;
   }
   EXPECT_FALSE(withoutHash->Lookup("Français"));
+}
+
+// A catalogue that fills the size limit with one long original, "Volgende >" followed
+// by filler, and a hash table whose every slot names it: each probe of a lookup meets
+// that original. Reading it whole at every probe cost seconds per lookup; reading only
+// as far as the key reaches costs nothing worth measuring.
+std::string OneLongOriginalInEverySlot() {
+  const std::uint32_t slots = 100'003;
+  const std::string header = "Content-Type: text/plain; charset=UTF-8\n";
+  std::string bytes(28 + 3 * 16, '\0');
+  PutWord(bytes, 0, 0x950412de);
+  PutWord(bytes, 8, 3);
+  PutWord(bytes, 12, 28);
+  PutWord(bytes, 16, 28 + 24);
+  PutWord(bytes, 20, slots);
+  PutWord(bytes, 24, static_cast<std::uint32_t>(bytes.size()));
+  for (std::uint32_t slot = 0; slot < slots; ++slot) bytes += std::string("\3\0\0\0", 4);
+  const auto add = [&bytes](std::size_t entry, const std::string& text) {
+    PutWord(bytes, entry, static_cast<std::uint32_t>(text.size()));
+    PutWord(bytes, entry + 4, static_cast<std::uint32_t>(bytes.size()));
+    bytes += text;
+    bytes += '\0';
+  };
+  // Sorted as msgfmt sorts: "", "Adres", "Volgende >...".
+  add(28, "");
+  add(28 + 8, "Adres");
+  add(52, header);
+  add(52 + 8, "Adresse");
+  add(52 + 16, "Suivant");
+  const std::size_t filler = MoCatalog::kLargestFile - bytes.size() - 64;
+  add(28 + 16, "Volgende >" + std::string(filler, 'x'));
+  return bytes;
+}
+
+TEST(MoCatalogTest, LookupsReadNoFurtherIntoAnOriginalThanTheKey) {
+  const std::string bytes = OneLongOriginalInEverySlot();
+  ASSERT_LE(bytes.size(), MoCatalog::kLargestFile);
+  const auto catalog = MoCatalog::Parse(bytes);
+  ASSERT_TRUE(catalog);
+  EXPECT_TRUE(catalog->DeclaresUtf8());
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_FALSE(catalog->Lookup("Volgende >"));
+    EXPECT_FALSE(catalog->Lookup("Volgende >x"));
+    EXPECT_FALSE(catalog->Lookup("Welkom"));
+    // Past the hash table's long chain, the sorted search still finds the entry.
+    EXPECT_EQ(catalog->Lookup("Adres"), "Adresse");
+  }
+}
+
+// The limit holds for the bytes themselves and for a file, whatever size it claims.
+TEST(MoCatalogTest, AFileLargerThanACatalogueOfOursIsRefused) {
+  std::string bytes = test::MoBytes({{"Adres", "Adresse"}});
+  bytes.resize(MoCatalog::kLargestFile, '\0');
+  test::TempDir tmp;
+  test::WriteFile(tmp / "limit.mo", bytes);
+  EXPECT_TRUE(MoCatalog::Parse(bytes));
+  ASSERT_TRUE(MoCatalog::Load(tmp / "limit.mo"));
+  EXPECT_EQ(MoCatalog::Load(tmp / "limit.mo")->Lookup("Adres"), "Adresse");
+
+  bytes += '\0';
+  test::WriteFile(tmp / "over.mo", bytes);
+  EXPECT_FALSE(MoCatalog::Parse(bytes));
+  EXPECT_FALSE(MoCatalog::Load(tmp / "over.mo"));
+
+  // A sparse file of a tebibyte costs no memory to make and must cost none to refuse.
+  const auto sparse = tmp / "sparse.mo";
+  test::WriteFile(sparse, test::MoBytes({{"Adres", "Adresse"}}));
+  std::filesystem::resize_file(sparse, std::uintmax_t{1} << 40);
+  std::optional<MoCatalog> loaded;
+  EXPECT_NO_THROW(loaded = MoCatalog::Load(sparse));
+  EXPECT_FALSE(loaded);
 }
 
 struct Damage {

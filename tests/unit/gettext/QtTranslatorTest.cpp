@@ -3,10 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <memory>
+#include <set>
 
 #include "platform/gettext/Gettext.h"
 #include "platform/qtgettext/GettextTranslator.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "unit/gettext/CatalogFixture.h"
 
@@ -71,6 +77,62 @@ TEST_F(QtTranslatorTest, ContextEntryFirstThenTheBareText) {
   EXPECT_EQ(Translate("QPlatformTheme", "&Yes"), "&Oui");
   EXPECT_EQ(Translate("QPlatformTheme", "Apply"), "Apply");
   EXPECT_FALSE(translator_.isEmpty());
+}
+
+// Installed before the catalogue's translator, so asked only for what it left alone.
+class Untranslated final : public QTranslator {
+ public:
+  mutable std::set<std::string> asked;
+
+  QString translate(const char* context, const char* text, const char*, int) const override {
+    const std::string where = context ? context : "";
+    const std::string what = text ? text : "";
+    // Key names and shortcuts show only in tooltips, the layout direction is no text,
+    // and a file error of the folder chooser's model never reaches the user.
+    const bool aside = where == "QShortcut" || where == "QGuiApplication" || where == "QIODevice" ||
+                       what.rfind("Alt+", 0) == 0 || what == "Show ";
+    if (!what.empty() && !aside) asked.insert(where + " | " + what);
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
+// The shipped catalogues, French and the Dutch one of the toolkit's texts, answer every
+// text of the message boxes, of a text field's context menu and of the folder chooser.
+TEST_F(QtTranslatorTest, ShippedCataloguesCoverTheBoxesTheTextMenuAndTheFolderChooser) {
+  QCoreApplication::removeTranslator(&translator_);
+  for (const std::string language : {"fr", "nl"}) {
+    SCOPED_TRACE(language);
+    test::TempDir base;
+    const auto file = test::CatalogPath(base.Path(), language);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(test::RunCommand({"msgfmt", "--check", "-o", file.string(),
+                                std::string(SETUP_SOURCE_DIR) + "/po/" + language + ".po"}),
+              0);
+    Gettext gettext(base.Path());
+    gettext.UseLanguage(language);
+    Untranslated untranslated;
+    GettextTranslator shipped(gettext);
+    QCoreApplication::installTranslator(&untranslated);
+    QCoreApplication::installTranslator(&shipped);
+    std::string yes;
+    {
+      QLineEdit edit(QStringLiteral("x"));
+      const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+      QFileDialog chooser(nullptr, QString(), QString::fromStdString(base.Path().string()));
+      chooser.setFileMode(QFileDialog::Directory);
+      chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+      chooser.show();
+      QCoreApplication::processEvents();
+      QMessageBox question(QMessageBox::Question, {}, {}, QMessageBox::Yes | QMessageBox::No);
+      QMessageBox error(QMessageBox::Critical, {}, {}, QMessageBox::Ok);
+      yes = question.button(QMessageBox::Yes)->text().toStdString();
+    }
+    QCoreApplication::removeTranslator(&shipped);
+    QCoreApplication::removeTranslator(&untranslated);
+    EXPECT_EQ(yes, language == "fr" ? "&Oui" : "&Ja");
+    for (const auto& text : untranslated.asked) ADD_FAILURE() << "untranslated: " << text;
+  }
 }
 
 }  // namespace

@@ -104,6 +104,26 @@ TEST(Navigation, CreationShowsTheFirstPageWithDriveCAndTranslates) {
   EXPECT_THAT(w.languages.calls, ElementsAre("Use nl", "Translate"));
 }
 
+// A prefix without drives: Next on Locatie says what to do and stays, and no step runs.
+TEST(Navigation, NoDriveKeepsLocatieAndSaysWhatToDo) {
+  Wizard w;
+  w.view.drives.clear();
+  w.view.drive = '\0';
+  w.GoTo(kLocatie);
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_EQ(w.view.page, kLocatie);
+  ASSERT_EQ(w.view.log.size(), 1u);
+  EXPECT_THAT(w.view.log[0], ::testing::StartsWith("ErrorBox Setup|Er is geen vaste schijf"));
+  EXPECT_THAT(w.view.log[0], ::testing::HasSubstr("winecfg"));
+  EXPECT_EQ(w.steps.programRuns, 0);
+  EXPECT_TRUE(w.view.nextEnabled);
+  // Once a drive is there, Next goes on as ever.
+  w.view.drive = 'D';
+  w.Next();
+  EXPECT_EQ(w.view.page, kProxySettings);
+}
+
 struct Transition {
   const char* name;
   int from;

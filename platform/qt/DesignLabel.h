@@ -1,0 +1,32 @@
+// A label as the window design draws it: plain text from the top left, and a label
+// that wraps breaks its lines at blanks only, never inside a word such as "PC/Server".
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+
+class QFontMetrics;
+
+namespace setup {
+
+// The lines of text within width: each line takes as many blank-separated words as fit,
+// a word wider than width stands alone on its line, and a line break in the text always
+// starts a new line. Blanks inside a line stay as they are; those at a break go.
+QStringList BreakAtBlanks(const QString& text, const QFontMetrics& metrics, int width);
+
+class DesignLabel final : public QLabel {
+ public:
+  DesignLabel(const QString& text, bool wraps, QWidget* parent);
+
+  // The width the text needs so that no word is cut off: for a wrapping label its
+  // widest word, for any other its whole text.
+  int NeededWidth() const;
+
+  bool hasHeightForWidth() const override { return wordWrap(); }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace setup

@@ -1,0 +1,274 @@
+// The window during a download from a loopback server that sends half the file and
+// then nothing until the test lets it go: the window keeps drawing, and the user's
+// clicks and close request wait until the download has returned.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/Startup.h"
+#include "platform/files/FileStream.h"
+#include "support/QtTestSupport.h"
+#include "wizard/FormDesign.h"
+
+namespace setup {
+namespace {
+
+using Async = QWindowSystemInterface::AsynchronousDelivery;
+
+// Answers the first GET with the body's first half, holds the second half back until
+// Release(), and every later request with 404.
+class HeldDownload {
+ public:
+  explicit HeldDownload(std::string body) : body_(std::move(body)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* any = reinterpret_cast<sockaddr*>(&address);
+    if (::bind(listener_, any, size) == 0 && ::listen(listener_, 4) == 0 &&
+        ::getsockname(listener_, any, &size) == 0) {
+      port_ = ntohs(address.sin_port);
+      thread_ = std::thread([this] { Serve(); });
+    }
+  }
+  ~HeldDownload() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+
+  std::string BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
+  }
+  bool Holding() const { return holding_; }
+  void Release() { release_ = true; }
+
+ private:
+  void Serve() {
+    for (bool first = true; !stop_; first = false) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::string request;
+      char chunk[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        request.append(chunk, static_cast<std::size_t>(got));
+      }
+      if (first) {
+        const std::size_t half = body_.size() / 2;
+        Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body_.substr(0, half));
+        holding_ = true;
+        while (!release_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        holding_ = false;
+        Send(fd, body_.substr(half));
+      } else {
+        Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      }
+      ::close(fd);
+    }
+  }
+  static void Send(int fd, const std::string& bytes) {
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::string body_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> holding_{false};
+  std::atomic<bool> release_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Counts the paint events a widget receives, and the expose events of its window.
+class PaintCounter final : public QObject {
+ public:
+  int paints = 0;
+  int exposes = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    if (event->type() == QEvent::Expose) ++exposes;
+    return false;
+  }
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& digest = std::string(64, '0')) {
+    window_ = std::make_unique<SetupWindow>(files_, translation_,
+                                            BuildConfiguration{{server_.BaseUrl(), digest}, ""});
+    view().show();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    view().Control("ProgressBar")->installEventFilter(&bar_);
+    Window()->installEventFilter(&window_events_);
+  }
+  QtWizardView& view() { return window_->View(); }
+  QWindow* Window() { return view().windowHandle(); }
+
+  // What the desktop sends while the download holds, queued as the platform queues it:
+  // the window uncovered, then a click on Cancel or a request to close.
+  enum class Then { ClickCancel, Close, Both };
+  void QueueTheDesktopsEvents(Then then) {
+    QWindowSystemInterface::handleExposeEvent<Async>(Window(), QRegion(view().rect()));
+    if (then != Then::Close) {
+      QWidget* cancel = view().Control("btCANCEL");
+      const QPointF at = cancel->mapTo(&view(), cancel->rect().center());
+      const QPointF global = view().mapToGlobal(at);
+      QWindowSystemInterface::handleMouseEvent<Async>(Window(), at, global, Qt::LeftButton,
+                                                      Qt::LeftButton, QEvent::MouseButtonPress);
+      QWindowSystemInterface::handleMouseEvent<Async>(Window(), at, global, Qt::NoButton,
+                                                      Qt::LeftButton, QEvent::MouseButtonRelease);
+    }
+    if (then != Then::ClickCancel) QWindowSystemInterface::handleCloseEvent<Async>(Window());
+  }
+  void Download() {
+    TFileStream file(files_, "C:\\DelZip179.dll");
+    window_->Http().Get(server_.BaseUrl() + "DelZip179.dll", file);
+  }
+
+  // Runs download while a timer, every 10 ms, calls whileHeld as long as the server holds
+  // back the second half; whileHeld returns true to let the server go on.
+  void WhileHeld(const std::function<bool()>& whileHeld, const std::function<void()>& download) {
+    bool released = false;
+    QTimer desktop;
+    desktop.setInterval(10);
+    QObject::connect(&desktop, &QTimer::timeout, [&] {
+      if (released || !server_.Holding() || !whileHeld()) return;
+      released = true;
+      server_.Release();
+    });
+    desktop.start();
+    download();
+    desktop.stop();
+    EXPECT_TRUE(released);
+  }
+
+  bool application_ = (test::Application(), true);
+  test::MessageBoxWatcher boxes_;
+  test::TempDir prefix_;
+  FileSystem files_{(test::MakePrefix(prefix_.Path()), prefix_.Path())};
+  TranslationPlatform translation_{SETUP_BINARY_DIR "/app"};
+  HeldDownload server_{std::string(64 * 1024, 'e')};
+  PaintCounter bar_;
+  PaintCounter window_events_;
+  std::unique_ptr<SetupWindow> window_;
+};
+
+// Next on the proxy page fetches the engine. While the server holds back its second
+// half, the progress bar draws the first half and the window takes the desktop's
+// expose, but the click on Cancel and the close box do nothing.
+TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
+  Open();
+  for (int page = kStart; page <= kProxySettings; ++page)
+    QTest::mouseClick(view().Control("btNEXT"), Qt::LeftButton);
+  ASSERT_EQ(view().PageIndex(), kProxySettings);
+
+  int barPaints = -1;
+  int exposes = -1;
+  WhileHeld(
+      [&] {
+        if (barPaints < 0) {
+          barPaints = bar_.paints;
+          exposes = window_events_.exposes;
+          QueueTheDesktopsEvents(Then::Both);
+          view().Control("ProgressBar")->update();
+          return false;
+        }
+        if (bar_.paints == barPaints || window_events_.exposes == exposes) return false;
+        EXPECT_EQ(view().PageIndex(), kInstallMain);
+        EXPECT_TRUE(boxes_.seen.empty());
+        EXPECT_FALSE(view().WasClosed());
+        return true;
+      },
+      [&] { QTest::mouseClick(view().Control("btNEXT"), Qt::LeftButton); });
+
+  // The step ran to its end: the engine did not match, so the abort path showed its box.
+  ASSERT_FALSE(boxes_.seen.empty());
+  EXPECT_EQ(boxes_.seen[0].title, "Setup");
+  EXPECT_EQ(boxes_.seen[0].text, "The downloaded extraction engine is not the expected one.");
+  EXPECT_EQ(view().PageIndex(), kAbort);
+}
+
+// The click that came during the download is not lost: the first pass that takes
+// input afterwards acts on it.
+TEST_F(DownloadTest, TheClickActsOnceTheDownloadHasReturned) {
+  Open();
+  view().ShowPage(kInstallMain);
+  view().SetNextEnabled(false);
+  view().SetCursor(Cursor::HourGlass);
+  WhileHeld(
+      [&] {
+        QueueTheDesktopsEvents(Then::ClickCancel);
+        return true;
+      },
+      [&] { Download(); });
+  EXPECT_TRUE(boxes_.seen.empty());
+  EXPECT_EQ(std::filesystem::file_size(prefix_.Path() / "drive_c" / "DelZip179.dll"), 64u * 1024u);
+
+  boxes_.answers = {QMessageBox::No};
+  view().ProcessMessages();
+  ASSERT_EQ(boxes_.seen.size(), 1u);
+  EXPECT_EQ(boxes_.seen[0].title, "WAARSCHUWING");
+  EXPECT_EQ(view().PageIndex(), kInstallMain);
+  view().SetCursor(Cursor::Default);
+}
+
+// The same for the close box: the window closes at the first pass that takes input.
+TEST_F(DownloadTest, TheCloseActsOnceTheDownloadHasReturned) {
+  Open();
+  view().ShowPage(kInstallMain);
+  view().SetCursor(Cursor::HourGlass);
+  WhileHeld(
+      [&] {
+        QueueTheDesktopsEvents(Then::Close);
+        return true;
+      },
+      [&] { Download(); });
+  EXPECT_FALSE(view().WasClosed());
+  view().ProcessMessages();
+  EXPECT_TRUE(view().WasClosed());
+  view().SetCursor(Cursor::Default);
+}
+
+// A platform that hands the close request over at once, during the pass: the window
+// keeps it and closes when the step leaves the busy state.
+TEST_F(DownloadTest, ACloseHandedOverDuringTheDownloadWaitsForTheEndOfTheStep) {
+  Open();
+  view().ShowPage(kInstallMain);
+  view().SetCursor(Cursor::HourGlass);
+  WhileHeld(
+      [&] {
+        view().close();
+        EXPECT_FALSE(view().WasClosed());
+        return true;
+      },
+      [&] { Download(); });
+  EXPECT_FALSE(view().WasClosed());
+  EXPECT_TRUE(view().isVisible());
+  view().SetCursor(Cursor::Default);
+  EXPECT_TRUE(view().WasClosed());
+}
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,189 @@
+// The window driven by the keyboard alone: the focus walks only over what the user
+// sees, and Space and Return press only the button in front.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+#include <set>
+
+#include "app/Startup.h"
+#include "support/ChildProcess.h"
+#include "support/QtTestSupport.h"
+#include "wizard/FormDesign.h"
+
+namespace setup {
+namespace {
+
+BuildConfiguration Unreachable() {
+  return {{"http://127.0.0.1:" + std::to_string(test::FreePort()) + "/catalogus/korvane/", ""}, ""};
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void Open() {
+    window_ = std::make_unique<SetupWindow>(files_, translation_, Unreachable());
+    view().show();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  }
+  QtWizardView& view() { return window_->View(); }
+  QWidget* Focus() { return QApplication::focusWidget(); }
+  QWidget* Back() {
+    return view().Control(view().Front() == FrontButton::Next ? "btFINISH" : "btNEXT");
+  }
+  // A key as the user presses it: to the widget that has the focus.
+  void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = Focus();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key, modifiers);
+  }
+  // Walks the whole focus chain both ways; every stop is a control the user can see
+  // and use, never the button behind.
+  std::set<QWidget*> WalkTheChain() {
+    std::set<QWidget*> stops;
+    for (const auto modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+      for (int i = 0; i < 20; ++i) {
+        Press(Qt::Key_Tab, modifiers);
+        QWidget* focus = Focus();
+        EXPECT_NE(focus, nullptr);
+        if (!focus) break;
+        EXPECT_NE(focus, Back()) << "page " << view().PageIndex();
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->isEnabled()) << focus->objectName().toStdString();
+        stops.insert(focus);
+      }
+    }
+    return stops;
+  }
+
+  bool application_ = (test::Application(), true);
+  test::MessageBoxWatcher boxes_;
+  test::TempDir prefix_;
+  FileSystem files_{(test::MakePrefix(prefix_.Path()), prefix_.Path())};
+  TranslationPlatform translation_{SETUP_BINARY_DIR "/app"};
+  std::unique_ptr<SetupWindow> window_;
+};
+
+struct ChainCase {
+  int page;
+  bool finishInFront;
+  bool busy;  // Next disabled, as while a step runs
+  bool cancelHidden;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* out) {
+  *out << "page " << c.page << (c.finishInFront ? ", Finish in front" : ", Next in front")
+       << (c.busy ? ", busy" : "") << (c.cancelHidden ? ", no Cancel" : "");
+}
+
+class FocusChainTest : public KeyboardTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(FocusChainTest, TabAndShiftTabStopOnlyAtWhatTheUserSees) {
+  const ChainCase c = GetParam();
+  Open();
+  view().Control("btNEXT")->setFocus();
+  view().ShowPage(c.page);
+  if (c.busy) view().SetNextEnabled(false);
+  if (c.finishInFront) view().BringFinishToFront();
+  if (c.cancelHidden) view().HideCancel();
+  EXPECT_NE(Focus(), Back());
+  EXPECT_TRUE(Back()->isHidden());
+
+  const std::set<QWidget*> stops = WalkTheChain();
+  QWidget* front = view().Control(c.finishInFront ? "btFINISH" : "btNEXT");
+  EXPECT_EQ(stops.count(front), c.busy && !c.finishInFront ? 0u : 1u);
+  EXPECT_EQ(stops.count(view().Control("btCANCEL")), c.cancelHidden ? 0u : 1u);
+  EXPECT_FALSE(view().WasClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPage, FocusChainTest,
+    ::testing::Values(
+        ChainCase{kSelectTaal, false, false, false}, ChainCase{kStart, false, false, false},
+        ChainCase{kLocatie, false, false, false}, ChainCase{kProxySettings, false, false, false},
+        ChainCase{kInstallMain, false, true, false}, ChainCase{kInstallMain, false, false, false},
+        ChainCase{kData, false, false, false}, ChainCase{kInstallData, false, true, false},
+        ChainCase{kInstallData, true, true, false}, ChainCase{kEinde, true, false, false},
+        ChainCase{kEinde, false, false, false}, ChainCase{kAbort, true, true, true},
+        ChainCase{kAbort, true, false, true}, ChainCase{kAbort, false, false, false}));
+
+// Tab, Tab, Tab, Space on the first page once pressed the Finish button hidden behind
+// Next and ended the program.
+TEST_F(KeyboardTest, SpaceAndReturnPressTheFocusedFrontButton) {
+  Open();
+  for (int i = 0; i < 10 && Focus() != view().Control("btNEXT"); ++i) Press(Qt::Key_Tab);
+  ASSERT_EQ(Focus(), view().Control("btNEXT"));
+  Press(Qt::Key_Space);
+  EXPECT_EQ(view().PageIndex(), kStart);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(view().PageIndex(), kLocatie);
+  Press(Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(view().PageIndex(), kProxySettings);
+  // One more Tab wraps round to the page, never onto Finish.
+  Press(Qt::Key_Tab);
+  EXPECT_NE(Focus(), view().Control("btFINISH"));
+  EXPECT_FALSE(view().WasClosed());
+
+  // Return on Cancel asks, as a click does.
+  view().Control("btCANCEL")->setFocus();
+  boxes_.answers = {QMessageBox::No};
+  Press(Qt::Key_Return);
+  ASSERT_EQ(boxes_.seen.size(), 1u);
+  EXPECT_EQ(boxes_.seen[0].title, "WAARSCHUWING");
+  EXPECT_EQ(view().PageIndex(), kProxySettings);
+}
+
+// While a step runs Next is off: the focus leaves it for a button the user can see,
+// and a Space there never closes the window.
+TEST_F(KeyboardTest, TheBusyStateSendsTheFocusToAVisibleButton) {
+  Open();
+  view().Control("btNEXT")->setFocus();
+  view().ShowPage(kInstallMain);
+  view().SetNextEnabled(false);
+  ASSERT_NE(Focus(), nullptr);
+  EXPECT_NE(Focus(), view().Control("btFINISH"));
+  EXPECT_TRUE(Focus()->isVisible());
+  boxes_.answers = {QMessageBox::No};
+  Press(Qt::Key_Space);
+  EXPECT_FALSE(view().WasClosed());
+  EXPECT_EQ(view().PageIndex(), kInstallMain);
+}
+
+// After a successful installation Finish is in front of Einde: Shift+Tab then Space once
+// pressed Next behind it and showed the Abort page.
+TEST_F(KeyboardTest, OnEindeNextCannotBeReachedBehindFinish) {
+  Open();
+  view().Control("btNEXT")->setFocus();
+  view().ShowPage(kInstallData);
+  view().SetNextEnabled(false);
+  view().BringFinishToFront();
+  view().SetNextEnabled(true);
+  view().ShowPage(kEinde);
+  view().Control("btFINISH")->setFocus();
+  for (int presses = 1; presses <= 3; ++presses) {
+    for (int i = 0; i < presses; ++i) Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(Focus(), view().Control("btNEXT"));
+    if (Focus() == view().Control("btFINISH")) continue;
+    boxes_.answers = {QMessageBox::No};
+    Press(Qt::Key_Space);
+    EXPECT_EQ(view().PageIndex(), kEinde) << presses;
+    // The desktop gives the window back its focus once the question box is gone.
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  }
+  // Return on Finish ends the program as a click does.
+  view().Control("btFINISH")->setFocus();
+  Press(Qt::Key_Return);
+  EXPECT_TRUE(view().WasClosed());
+}
+
+TEST_F(KeyboardTest, FinishComingToTheFrontTakesOverNextsFocus) {
+  Open();
+  view().Control("btNEXT")->setFocus();
+  view().BringFinishToFront();
+  EXPECT_EQ(Focus(), view().Control("btFINISH"));
+  EXPECT_TRUE(view().Control("btNEXT")->isHidden());
+  EXPECT_TRUE(view().NextEnabled());  // behind, it keeps its own state
+}
+
+}  // namespace
+}  // namespace setup
