@@ -109,7 +109,7 @@ std::string WithProfileString(std::string_view contents, std::string_view sectio
   }
   if (header == lines.size()) {
     if (!lines.empty() && lines.back().end.empty()) out += kLineEnd;
-    out += "[" + std::string(section) + "]" + std::string(kLineEnd) + keyLine;
+    out.append("[").append(section).append("]").append(kLineEnd).append(keyLine);
   }
   return out;
 }
