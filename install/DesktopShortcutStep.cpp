@@ -2,6 +2,7 @@
 // desktop, in the folder the user's shell folders name.
 #include "install/InstallSteps.h"
 #include "platform/base/SysUtils.h"
+#include "platform/log/SetupLog.h"
 #include "platform/registry/Registry.h"
 
 namespace setup {
@@ -11,13 +12,16 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   TRegistry registry(files_);
   registry.SetRootKey(HKEY_CURRENT_USER);
   if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        true))
+                        true)) {
+    LogShortcutNotMade("the user's Shell Folders key in the registry could not be opened");
     return;
+  }
   TShellLink& link = components_.shellLink;
   link.SetDescription("KORVANE");
   link.SetProgramFile(InstallFolder(view.Drive()) + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
   link.Write();
+  LogShortcutMade(link.LinkFile());
 }
 
 }  // namespace setup

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy nginx-light python3 curl time
   liblnk-utils fonts-wine xvfb xauth
+  dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
