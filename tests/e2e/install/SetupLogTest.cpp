@@ -32,11 +32,11 @@ class SetupLogRun : public InstallHarness {
     ASSERT_EQ(Page(), 8);
   }
 
-  void OpenWithLog() {
+  void OpenWithLog(bool expectLog = true) {
     files_.emplace(Drive('c').parent_path());
     log_ = OpenSetupLog(*files_, config_);
-    ASSERT_TRUE(log_->IsOpen());
-    EXPECT_EQ(log_->Path().parent_path(), TempFolder());
+    ASSERT_EQ(log_->IsOpen(), expectLog);
+    if (expectLog) EXPECT_EQ(log_->Path().parent_path(), TempFolder());
     scope_.emplace(*log_);
     Open();
   }
@@ -125,6 +125,8 @@ TEST_F(SetupLogRun, ASuccessfulRunFromStartToEnd) {
       << extractions[0];
   EXPECT_TRUE(extractions[2].starts_with("Extracted C:\\KORVANEMAIN\\DATA\\data.zip (1 entries, "))
       << extractions[2];
+  EXPECT_EQ(Matching("^Install folder"),
+            std::vector<std::string>{"Install folder C:\\KORVANEMAIN\\ created"});
   EXPECT_EQ(Matching("^Settings file"),
             (std::vector<std::string>{"Settings file C:\\KORVANEMAIN\\SETUP.INI: [SETUP] TAAL=FRB",
                                       "Settings file C:\\KORVANEMAIN\\SETUP.INI: [SETUP] "
@@ -184,6 +186,20 @@ TEST_F(SetupLogRun, ARefusedConnectionIsOneEscapedLine) {
                                                 "failed: Socket Error # \\d+\\\\r\\\\n")))
       << requests[0];
   EXPECT_EQ(Matching("^Error box: Socket Error # \\d+\\\\r\\\\n").size(), 1u);
+}
+
+TEST_F(SetupLogRun, NoPlaceForTheLogChangesNothing) {
+  // The temporary folder and the fallback for it are both files.
+  fs::remove_all(TempFolder());
+  WriteFile(TempFolder(), "not a folder");
+  OpenWithLog(false);
+  WalkToProxyPage();
+  InstallProgram();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));
+  EXPECT_EQ(ReadFile(TempFolder()), "not a folder");
 }
 
 }  // namespace
