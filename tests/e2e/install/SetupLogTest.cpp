@@ -36,7 +36,9 @@ class SetupLogRun : public InstallHarness {
     files_.emplace(Drive('c').parent_path());
     log_ = OpenSetupLog(*files_, config_);
     ASSERT_EQ(log_->IsOpen(), expectLog);
-    if (expectLog) EXPECT_EQ(log_->Path().parent_path(), TempFolder());
+    if (expectLog) {
+      EXPECT_EQ(log_->Path().parent_path(), TempFolder());
+    }
     scope_.emplace(*log_);
     Open();
   }
