@@ -91,6 +91,10 @@ std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfi
   const auto folder = SetupLogFolder(files);
   auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
   log->AddSecret(build.archivePassword);
+  // Its letters without the final blank tell as much.
+  const std::size_t last = build.archivePassword.find_last_not_of(' ');
+  if (last != std::string::npos && last + 1 < build.archivePassword.size())
+    log->AddSecret(build.archivePassword.substr(0, last + 1));
   return log;
 }
 

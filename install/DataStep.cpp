@@ -36,6 +36,7 @@ bool InstallSteps::InstallData(StepContext& context) {
       });
     } else if (!files_.FileExists(location + "DATA\\WINKEL.DAT")) {
       context.ShowError(_(N_("De opgegeven locatie bevat geen geldige gegevens.")));
+      LogShortcutNotMade("the data location holds no data set; the data page is shown again");
       return false;
     }
   }

@@ -20,8 +20,17 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   link.SetDescription("KORVANE");
   link.SetProgramFile(InstallFolder(view.Drive()) + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
-  link.Write();
-  LogShortcutMade(link.LinkFile());
+  try {
+    link.Write();
+  } catch (const std::exception& error) {
+    LogShortcutNotMade(error.what());
+    throw;
+  }
+  // Saving passes over a file it cannot write; what is on disk tells.
+  if (files_.FileExists(link.LinkFile()))
+    LogShortcutMade(link.LinkFile());
+  else
+    LogShortcutNotMade(link.LinkFile() + " could not be written");
 }
 
 }  // namespace setup

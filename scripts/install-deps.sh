@@ -3,12 +3,12 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  dpkg-dev file wine wine64
   qt6-base-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy nginx-light python3 curl time
   liblnk-utils fonts-wine xvfb xauth
-  dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -90,9 +90,15 @@ std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files) {
       }
     }
     if (user.empty()) return std::nullopt;
-    const std::string fallback = "C:\\users\\" + user + "\\AppData\\Local\\Temp";
-    if (!files.DirectoryExists(fallback) && !files.ForceDirectories(fallback)) return std::nullopt;
-    return files.ToNative(fallback);
+    // Wine 8 keeps the user's temporary files in C:\users\<user>\Temp, Windows and
+    // later Wine below AppData; a missing folder is made where this platform's Wine
+    // would make it.
+    const std::string profile = "C:\\users\\" + user;
+    for (const std::string& folder : {profile + "\\Temp", profile + "\\AppData\\Local\\Temp"}) {
+      if (files.DirectoryExists(folder)) return files.ToNative(folder);
+    }
+    if (!files.ForceDirectories(profile + "\\Temp")) return std::nullopt;
+    return files.ToNative(profile + "\\Temp");
   } catch (...) {
     return std::nullopt;
   }

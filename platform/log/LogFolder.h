@@ -15,9 +15,9 @@ std::string WineUserName();
 
 // The folder (native path) for the setup log: the TEMP value of the user's environment
 // in the prefix's registry, with %USERPROFILE%, %USERNAME%, %SystemDrive%, %SystemRoot%
-// and %windir% expanded, when that folder exists; else the folder Wine makes for it,
-// C:\users\<user>\AppData\Local\Temp, created when missing. No value when neither can
-// be had.
+// and %windir% expanded, when that folder exists; else C:\users\<user>\Temp or
+// C:\users\<user>\AppData\Local\Temp, whichever exists, the first made when neither
+// does. No value when none can be had.
 std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files);
 
 }  // namespace setup

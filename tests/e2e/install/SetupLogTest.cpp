@@ -190,10 +190,38 @@ TEST_F(SetupLogRun, ARefusedConnectionIsOneEscapedLine) {
   EXPECT_EQ(Matching("^Error box: Socket Error # \\d+\\\\r\\\\n").size(), 1u);
 }
 
+TEST_F(SetupLogRun, AShortcutThatCannotBeWrittenSaysWhy) {
+  fs::remove_all(Desktop());
+  OpenWithLog();
+  WalkToProxyPage();
+  InstallProgram();
+  Next();
+  EXPECT_EQ(Page(), 7);
+  EXPECT_EQ(
+      Matching("^Desktop shortcut"),
+      std::vector<std::string>{"Desktop shortcut not written: "
+                               "C:\\users\\tester\\Desktop\\KORVANE.lnk could not be written"});
+}
+
+TEST_F(SetupLogRun, NoDataSetMeansNoShortcutYet) {
+  OpenWithLog();
+  WalkToProxyPage();
+  InstallProgram();
+  Click("rbWORKSTATION");
+  Next();
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(Matching("^(Desktop shortcut|Error box)"),
+            (std::vector<std::string>{
+                "Error box: De opgegeven locatie bevat geen geldige gegevens.",
+                "Desktop shortcut not written: the data location holds no data set; the data page "
+                "is shown again"}));
+}
+
 TEST_F(SetupLogRun, NoPlaceForTheLogChangesNothing) {
-  // The temporary folder and the fallback for it are both files.
+  // The temporary folder and the usual folders for it are all files.
   fs::remove_all(TempFolder());
   WriteFile(TempFolder(), "not a folder");
+  WriteFile(TempFolder().parent_path().parent_path().parent_path() / "Temp", "not a folder");
   OpenWithLog(false);
   WalkToProxyPage();
   InstallProgram();
@@ -202,6 +230,50 @@ TEST_F(SetupLogRun, NoPlaceForTheLogChangesNothing) {
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
   EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));
   EXPECT_EQ(ReadFile(TempFolder()), "not a folder");
+}
+
+TEST(OpenSetupLog, MasksThePasswordWithAndWithoutItsBlank) {
+  TempDir tmp;
+  MakePrefix(tmp / "prefix");
+  BuildConfiguration build;
+  build.archivePassword = kTestPassword;
+  const auto log = OpenSetupLog(FileSystem(tmp / "prefix"), build);
+  ASSERT_TRUE(log->IsOpen());
+  {
+    const ScopedSetupLog scope(*log);
+    LogEvent("a sleutel b sleutel c");
+    LogEvent("sleutel.");
+  }
+  const std::string text = ReadFile(log->Path());
+  EXPECT_NE(text.find(" a ********b ********c\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" ********.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sleutel"), std::string::npos) << text;
+}
+
+// A prefix made by Wine itself: the log lands in the folder that Wine's own command
+// interpreter gives as %TEMP%.
+TEST(SetupLogInWinePrefix, LandsInTheTemporaryFolderWineNames) {
+  TempDir tmp;
+  const fs::path prefix = tmp / "prefix";
+  const std::string wine = "WINEPREFIX='" + prefix.string() + "' WINEDEBUG=-all ";
+  ASSERT_EQ(
+      RunCommand({"sh", "-c",
+                  wine + "wineboot -i >/dev/null 2>&1 && " + wine + "wine cmd /c echo %TEMP% >'" +
+                      (tmp / "temp.txt").string() + "' 2>/dev/null; " + wine + "wineserver -w"}),
+      0);
+  std::string temp = ReadFile(tmp / "temp.txt");
+  while (!temp.empty() && (temp.back() == '\n' || temp.back() == '\r')) temp.pop_back();
+  ASSERT_TRUE(temp.starts_with("C:\\")) << temp;
+
+  const FileSystem files(prefix);
+  const auto folder = files.ToNative(temp);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(SetupLogFolder(files), folder);
+  BuildConfiguration build;
+  build.archivePassword = kTestPassword;
+  const auto log = OpenSetupLog(files, build);
+  ASSERT_TRUE(log->IsOpen());
+  EXPECT_EQ(log->Path().parent_path(), *folder);
 }
 
 }  // namespace

@@ -40,14 +40,23 @@ class LogFolder : public ::testing::Test {
 
   TempDir tmp_;
   fs::path prefix_ = tmp_.Path() / "prefix";
-  fs::path wineDefault_ = prefix_ / "drive_c" / "users" / "tester" / "AppData" / "Local" / "Temp";
+  fs::path profile_ = prefix_ / "drive_c" / "users" / "tester";
+  fs::path wine8Temp_ = profile_ / "Temp";
+  fs::path appDataTemp_ = profile_ / "AppData" / "Local" / "Temp";
   std::optional<std::string> savedUser_;
 };
 
-TEST_F(LogFolder, TheUsersTempValueAsWinebootWritesIt) {
-  fs::create_directories(wineDefault_);
+TEST_F(LogFolder, TheUsersTempValueWinsOverTheUsualFolders) {
+  fs::create_directories(wine8Temp_);
+  fs::create_directories(appDataTemp_);
+  Environment(R"("C:\\users\\tester\\AppData\\Local\\Temp")");
+  EXPECT_EQ(Folder(), appDataTemp_);
+}
+
+TEST_F(LogFolder, TheUsersTempValueWithReferences) {
+  fs::create_directories(appDataTemp_);
   Environment(R"(str(2):"%USERPROFILE%\\AppData\\Local\\Temp")");
-  EXPECT_EQ(Folder(), wineDefault_);
+  EXPECT_EQ(Folder(), appDataTemp_);
 }
 
 TEST_F(LogFolder, AnExistingPlainFolderOnAnotherDrive) {
@@ -57,19 +66,25 @@ TEST_F(LogFolder, AnExistingPlainFolderOnAnotherDrive) {
 }
 
 TEST_F(LogFolder, WinesOwnFolderWhenTheValueCannotBeUsed) {
-  // Each value falls back to the folder Wine makes, created when missing.
+  // Each value falls back to the folder Wine 8 makes, created when missing.
   for (const std::string value :
        {R"(str(2):"%TEMPROOT%\\Temp")", R"("D:\\Missing")", R"("relative\\Temp")",
         R"(dword:00000001)", R"(str(2):"%USERPROFILE")", R"("Q:\\Temp")"}) {
     fs::remove_all(prefix_ / "drive_c" / "users");
     Environment(value);
-    EXPECT_EQ(Folder(), wineDefault_) << value;
-    EXPECT_TRUE(fs::is_directory(wineDefault_)) << value;
+    EXPECT_EQ(Folder(), wine8Temp_) << value;
+    EXPECT_TRUE(fs::is_directory(wine8Temp_)) << value;
   }
 }
 
+TEST_F(LogFolder, WithoutRegistryAnExistingFolderBelowAppDataServes) {
+  fs::create_directories(appDataTemp_);
+  EXPECT_EQ(Folder(), appDataTemp_);
+  EXPECT_FALSE(fs::exists(wine8Temp_));
+}
+
 TEST_F(LogFolder, NoRegistryAtAll) {
-  EXPECT_EQ(Folder(), wineDefault_);
+  EXPECT_EQ(Folder(), wine8Temp_);
 }
 
 TEST_F(LogFolder, NoFolderWhenDriveCCannotTakeIt) {
