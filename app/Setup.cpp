@@ -14,7 +14,10 @@ int main(int argc, char* argv[]) {
   setup::SetTranslationIgnoreRules(translation.Translator());
 
   const setup::FileSystem files(setup::FileSystem::DefaultPrefix());
-  setup::SetupWindow window(files, translation, setup::CompiledConfiguration());
+  const setup::BuildConfiguration build = setup::CompiledConfiguration();
+  const auto log = setup::OpenSetupLog(files, build);
+  const setup::ScopedSetupLog logging(*log);
+  setup::SetupWindow window(files, translation, build);
   window.View().show();
   QApplication::exec();
   return 0;

@@ -1,18 +1,61 @@
 #include "app/Startup.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QStackedWidget>
 
 #include "BuildSettings.h"
 #include "EngineDigest.h"
+#include "platform/log/LogFolder.h"
 #include "platform/qtgettext/GettextTranslator.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
 
+namespace {
+
+std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange) {
+  std::string line = "GET " + LogUrl(exchange.Url);
+  if (!http.ProxyParams.ProxyServer.empty())
+    line += " via proxy " + http.ProxyParams.ProxyServer + ":" +
+            std::to_string(http.ProxyParams.ProxyPort);
+  line += exchange.StatusLine.empty() ? ": no answer" : ": " + exchange.StatusLine;
+  line += ", " + std::to_string(exchange.BodyBytes) + " bytes in " +
+          std::to_string(exchange.Milliseconds) + " ms, " +
+          (exchange.ReusedConnection ? "connection reused" : "new connection");
+  if (!exchange.Error.empty()) line += ", failed: " + exchange.Error;
+  return line;
+}
+
+std::string StartLogLine(const FileSystem& files, const BuildConfiguration& build,
+                         const std::string& language) {
+  std::string line = std::string("Setup ") + build::kProgramVersion + " started: " + language +
+                     ", prefix " + files.Prefix().string() + ", drives";
+  if (files.FixedDrives().empty()) line += " none";
+  for (const auto& drive : files.FixedDrives())
+    line += std::string(" ") + drive.letter + ": (" + drive.root.string() + ")";
+  line += ", download base URL " + LogUrl(build.server.downloadBaseUrl) + ", engine digest " +
+          build.server.engineDigest;
+  return line;
+}
+
+// Records the window's closing, whichever way it was closed.
+class CloseLogger final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) LogEvent("The window is closed.");
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
 TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFolder)
-    : gettext_(programFolder), translator_(gettext_) {
+    : programFolder_(programFolder), gettext_(programFolder), translator_(gettext_) {
   gettext_.SetWarningHook([](const std::string& text) {
+    LogEvent("Warning box: " + text);
     QMessageBox::warning(nullptr, QStringLiteral("Setup"), QString::fromStdString(text));
   });
   gettext_.Install();
@@ -22,6 +65,12 @@ TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFol
 
 TranslationPlatform::~TranslationPlatform() {
   QCoreApplication::removeTranslator(qtTexts_.get());
+}
+
+bool TranslationPlatform::HasCatalogue(const std::string& code) const {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(
+      programFolder_ / "locale" / code / "LC_MESSAGES" / "default.mo", ignored);
 }
 
 void SetTranslationIgnoreRules(ComponentTranslator& translator) {
@@ -36,6 +85,17 @@ void SetTranslationIgnoreRules(ComponentTranslator& translator) {
 
 BuildConfiguration CompiledConfiguration() {
   return {{build::kDownloadBaseUrl, build::kEngineDigest}, build::kArchivePassword};
+}
+
+std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfiguration& build) {
+  const auto folder = SetupLogFolder(files);
+  auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
+  log->AddSecret(build.archivePassword);
+  // Its letters without the final blank tell as much.
+  const std::size_t last = build.archivePassword.find_last_not_of(' ');
+  if (last != std::string::npos && last + 1 < build.archivePassword.size())
+    log->AddSecret(build.archivePassword.substr(0, last + 1));
+  return log;
 }
 
 SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translation,
@@ -73,6 +133,18 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   // A download keeps the window drawn and answering the desktop, but no click or key
   // acts before it has returned.
   http_.OnWaiting = [this](TIdHTTP&) { view_.ProcessWindowMessages(); };
+  http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
+    LogEvent(ExchangeLogLine(sender, exchange));
+  };
+  view_.installEventFilter(new CloseLogger(&view_));
+  if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control("Notebook1"))) {
+    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook, [](int index) {
+      const auto pages = MainFormDesign().PagesOf("Notebook1");
+      const bool known = index >= 0 && static_cast<std::size_t>(index) < pages.size();
+      LogEvent("Page " + std::to_string(index) + " " +
+               (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : ""));
+    });
+  }
 
   auto bind = [this](const char* control, void (TfrmMain::*handler)()) {
     view_.OnClick(control,
@@ -84,12 +156,23 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   bind("rbSERVER", &TfrmMain::rbSERVERClick);
   bind("rbWORKSTATION", &TfrmMain::rbSERVERClick);
   form_.FormCreate();
+  LogEvent(
+      StartLogLine(files, build, LanguageLogText(translation_.Catalogues().CurrentLanguage())));
+  created_ = true;
 }
 
-SetupWindow::~SetupWindow() = default;
+SetupWindow::~SetupWindow() {
+  LogEvent("Setup ends.");
+}
 
 void SetupWindow::UseLanguage(const std::string& code) {
   translation_.Catalogues().UseLanguage(code);
+  if (created_) LogEvent(LanguageLogText(code));
+}
+
+std::string SetupWindow::LanguageLogText(const std::string& code) const {
+  return "language " + code +
+         (translation_.HasCatalogue(code) ? " (catalogue found)" : " (no catalogue: design texts)");
 }
 void SetupWindow::TranslateWindow() {
   translation_.Translator().TranslateComponent(translatable_);

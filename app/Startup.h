@@ -13,6 +13,7 @@
 #include "platform/gettext/ComponentTranslator.h"
 #include "platform/gettext/Gettext.h"
 #include "platform/http/IdHTTP.h"
+#include "platform/log/SetupLog.h"
 #include "platform/qt/QtWizardView.h"
 #include "platform/shelllink/ShellLinkObject.h"
 #include "platform/zip/ZipMaster.h"
@@ -31,8 +32,11 @@ class TranslationPlatform {
 
   Gettext& Catalogues() { return gettext_; }
   ComponentTranslator& Translator() { return translator_; }
+  // Whether a catalogue for the language lies where the platform looks for it.
+  bool HasCatalogue(const std::string& code) const;
 
  private:
+  std::filesystem::path programFolder_;
   Gettext gettext_;
   ComponentTranslator translator_;
   std::unique_ptr<QTranslator> qtTexts_;
@@ -49,6 +53,10 @@ struct BuildConfiguration {
 
 // The configuration compiled into this program.
 BuildConfiguration CompiledConfiguration();
+
+// The setup log of this run in the prefix's temporary folder, with the archive password
+// masked; a closed log when no folder can take it.
+std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfiguration& build);
 
 // The one wizard window: the view, the components it owns, the logic and the steps,
 // wired together and created (its creation handler has run).
@@ -70,7 +78,11 @@ class SetupWindow final : private LanguagePlatform {
   void TranslateWindow() override;
   void RetranslateWindow() override;
 
+  // The language of the window as the log shows it.
+  std::string LanguageLogText(const std::string& code) const;
+
   TranslationPlatform& translation_;
+  bool created_ = false;  // the start has been logged; language changes are logged after it
   TIdHTTP http_;
   TZipMaster zip_;
   ShellLinkObjectFactory linkFactory_;

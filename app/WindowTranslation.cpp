@@ -169,8 +169,10 @@ std::unique_ptr<Translatable> ComponentSettings(
     std::string_view className, std::string name, Component& component,
     const std::map<std::string, std::string>& groupClasses) {
   const auto& settings = Component::TextSettingPaths();
-  std::vector<std::string> paths(settings.begin(), settings.end());
-  paths.insert(paths.begin(), "Name");
+  std::vector<std::string> paths;
+  paths.reserve(settings.size() + 1);
+  paths.emplace_back("Name");
+  paths.insert(paths.end(), settings.begin(), settings.end());
   return std::make_unique<SettingGroup>(
       Chain(className), "", std::move(paths), groupClasses,
       [&component, name](const std::string& path) {

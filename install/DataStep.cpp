@@ -4,6 +4,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/inifile/IniFile.h"
+#include "platform/log/SetupLog.h"
 #include "transfer/GetFile.h"
 #include "transfer/Unzip.h"
 #include "wizard/LanguageChoice.h"
@@ -18,6 +19,7 @@ bool InstallSteps::InstallData(StepContext& context) {
   {
     TIniFile settings(files_, folder + "SETUP.INI");
     settings.WriteString("SETUP", "TAAL", RecordedLanguageCode(view));
+    LogEvent("Settings file " + folder + "SETUP.INI: [SETUP] TAAL=" + RecordedLanguageCode(view));
 
     if (view.Checked("rbSERVER")) {
       context.Guarded([&] {
@@ -29,9 +31,12 @@ bool InstallSteps::InstallData(StepContext& context) {
                 location + "DATA\\data.zip");
         Unzip(components_.zip, files_, location + "DATA\\data.zip");
         settings.WriteString("SETUP", "DATA_DIRECTORY", location + "DATA");
+        LogEvent("Settings file " + folder + "SETUP.INI: [SETUP] DATA_DIRECTORY=" + location +
+                 "DATA");
       });
     } else if (!files_.FileExists(location + "DATA\\WINKEL.DAT")) {
       context.ShowError(_(N_("De opgegeven locatie bevat geen geldige gegevens.")));
+      LogShortcutNotMade("the data location holds no data set; the data page is shown again");
       return false;
     }
   }

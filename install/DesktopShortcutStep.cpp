@@ -11,6 +11,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/launcher/DesktopLauncher.h"
 #include "platform/launcher/UserDesktop.h"
+#include "platform/log/SetupLog.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/WineServer.h"
 
@@ -36,10 +37,14 @@ void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& insta
   std::error_code error;
   std::filesystem::path prefix =
       std::filesystem::absolute(files.Prefix(), error).lexically_normal();
-  if (!desktop || !workingFolder || error) return;
+  if (!desktop) return LogLauncherNotMade("no Linux desktop folder is known");
+  if (!workingFolder || error) return LogLauncherNotMade("the install folder has no native path");
   if (!prefix.has_filename()) prefix = prefix.parent_path();
-  WriteDesktopLauncher(*desktop,
-                       {"KORVANE", prefix, installFolder + "KORVANEMAIN.EXE", *workingFolder});
+  if (WriteDesktopLauncher(*desktop,
+                           {"KORVANE", prefix, installFolder + "KORVANEMAIN.EXE", *workingFolder}))
+    LogLauncherMade((*desktop / "KORVANE.desktop").string());
+  else
+    LogLauncherNotMade("it could not be written into " + desktop->string());
 }
 
 }  // namespace
@@ -51,21 +56,37 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   if (WineServerRunning(files_.Prefix()))
     running.emplace(files_, HKEY_CURRENT_USER,
                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-  if (running && !running->Taken()) return;
+  if (running && !running->Taken()) {
+    LogShortcutNotMade("the running wineserver did not give the user's Shell Folders key");
+    return;
+  }
   TRegistry registry(running ? running->Files() : files_);
   registry.SetRootKey(HKEY_CURRENT_USER);
   if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        true))
+                        true)) {
+    LogShortcutNotMade("the user's Shell Folders key in the registry could not be opened");
     return;
+  }
   TShellLink& link = components_.shellLink;
   const std::string installFolder = InstallFolder(view.Drive());
   link.SetDescription("KORVANE");
   link.SetProgramFile(installFolder + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
   const auto before = FileStamp(files_, link.LinkFile());
-  link.Write();
+  try {
+    link.Write();
+  } catch (const std::exception& error) {
+    LogShortcutNotMade(error.what());
+    throw;
+  }
+  // Saving passes over a file it cannot write; what is on disk tells.
   const auto after = FileStamp(files_, link.LinkFile());
-  if (after && after != before) PutLauncherOnLinuxDesktop(files_, installFolder);
+  if (!after || after == before) {
+    LogShortcutNotMade(link.LinkFile() + " could not be written");
+    return;
+  }
+  LogShortcutMade(link.LinkFile());
+  PutLauncherOnLinuxDesktop(files_, installFolder);
 }
 
 }  // namespace setup

@@ -1,6 +1,7 @@
 // Next on the proxy page: the engine, verified before anything loads it, then the
 // program archive and its upgrade, into the install folder.
 #include "install/InstallSteps.h"
+#include "platform/log/SetupLog.h"
 #include "transfer/EngineCheck.h"
 #include "transfer/GetFile.h"
 #include "transfer/Unzip.h"
@@ -13,7 +14,12 @@ void InstallSteps::InstallProgram(StepContext& context) {
   const std::string folder = InstallFolder(view.Drive());
   view.SetText("GegevensLocatie", folder);
   // A folder that cannot be made shows up as the engine file that cannot be created.
-  if (!files_.DirectoryExists(folder)) files_.ForceDirectories(folder);
+  const bool existed = files_.DirectoryExists(folder);
+  const bool made = !existed && files_.ForceDirectories(folder);
+  LogEvent("Install folder " + folder +
+           (existed ? " exists"
+            : made  ? " created"
+                    : " could not be created"));
 
   context.Guarded([&] {
     const std::string& base = server_.downloadBaseUrl;

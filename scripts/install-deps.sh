@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  dpkg-dev file
   qt6-base-dev qt6-base-private-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev

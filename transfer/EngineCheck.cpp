@@ -7,6 +7,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/digest/Sha256.h"
+#include "platform/log/SetupLog.h"
 
 namespace setup {
 
@@ -19,6 +20,8 @@ void VerifyEngine(const FileSystem& files, std::string_view enginePath,
   const bool same =
       std::equal(actual.begin(), actual.end(), expectedDigestHex.begin(), expectedDigestHex.end(),
                  [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  LogEvent("Engine check of " + shown + ": expected " + std::string(expectedDigestHex) +
+           ", found " + actual + (same ? ", accepted" : ", refused"));
   if (!same) throw Exception(_("The downloaded extraction engine is not the expected one."));
 }
 

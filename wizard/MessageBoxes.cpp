@@ -1,14 +1,18 @@
 #include "wizard/MessageBoxes.h"
 
 #include "platform/base/Translate.h"
+#include "platform/log/SetupLog.h"
 
 namespace setup {
 
 bool ShowQuestion(IWizardView& view, std::string_view message) {
-  return view.AskQuestion(_(N_("WAARSCHUWING")), message);
+  const bool yes = view.AskQuestion(_(N_("WAARSCHUWING")), message);
+  LogEvent("Question box: " + std::string(message) + (yes ? " - Yes" : " - No"));
+  return yes;
 }
 
 void ShowError(IWizardView& view, std::string_view message) {
+  LogEvent("Error box: " + std::string(message));
   view.ShowErrorBox(kApplicationTitle, message, ErrorBoxKind::Error);
 }
 
@@ -20,6 +24,7 @@ std::string ErrorReportText(std::string_view message) {
 }
 
 void ShowErrorReport(IWizardView& view, std::string_view message) {
+  LogEvent("Error report: " + ErrorReportText(message));
   view.ShowErrorBox(kApplicationTitle, ErrorReportText(message), ErrorBoxKind::Report);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Translate.h"
+#include "platform/log/SetupLog.h"
 #include "wizard/FormDesign.h"
 #include "wizard/MessageBoxes.h"
 
@@ -92,6 +93,7 @@ void TfrmMain::AbortPath(std::string_view message) {
   view_.ShowPage(view_.PageCount() - 1);
   view_.BringFinishToFront();
   view_.HideCancel();
+  LogEvent("Abort page: " + std::string(message));
   setup::ShowError(view_, message);
 }
 
@@ -103,6 +105,7 @@ void TfrmMain::btCANCELClick() {
   const std::string question =
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
   if (!ShowQuestion(view_, question)) return;
+  LogEvent("Cancelled by the user: Abort page");
   view_.ShowPage(view_.PageCount() - 1);
   view_.HideCancel();
   view_.BringFinishToFront();

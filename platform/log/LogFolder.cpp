@@ -1,0 +1,107 @@
+#include "platform/log/LogFolder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/registry/Registry.h"
+
+namespace setup {
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+// The value with its %NAME% references replaced; no value when one is unknown.
+std::optional<std::string> Expand(std::string_view value, const std::string& user) {
+  const std::string profile = "C:\\users\\" + user;
+  const std::vector<std::pair<std::string_view, std::string>> known{{"USERPROFILE", profile},
+                                                                    {"USERNAME", user},
+                                                                    {"SystemDrive", "C:"},
+                                                                    {"SystemRoot", "C:\\windows"},
+                                                                    {"windir", "C:\\windows"}};
+  std::string out;
+  while (!value.empty()) {
+    const std::size_t open = value.find('%');
+    if (open == std::string_view::npos) break;
+    const std::size_t close = value.find('%', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    out.append(value.substr(0, open));
+    const std::string_view name = value.substr(open + 1, close - open - 1);
+    const auto it = std::find_if(known.begin(), known.end(),
+                                 [&](const auto& entry) { return SameNoCase(entry.first, name); });
+    if (it == known.end()) return std::nullopt;
+    out += it->second;
+    value.remove_prefix(close + 1);
+  }
+  out.append(value);
+  return out;
+}
+
+std::optional<std::string> RegistryTemp(const FileSystem& files) {
+  try {
+    TRegistry registry(files);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey("Environment", false)) return std::nullopt;
+    std::string value = registry.ReadString("TEMP");
+    if (value.empty()) return std::nullopt;
+    return value;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string WineUserName() {
+  const char* user = std::getenv("USER");
+  std::string name = user ? user : "";
+  if (name.empty()) {
+    if (const passwd* entry = ::getpwuid(::getuid())) name = entry->pw_name;
+  }
+  // A name that would lead out of the users folder is no name.
+  if (name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") name.clear();
+  return name;
+}
+
+std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files) {
+  try {
+    const std::string user = WineUserName();
+    if (const auto temp = RegistryTemp(files)) {
+      const auto expanded = Expand(*temp, user);
+      const bool absolute = expanded && expanded->size() >= 3 &&
+                            std::isalpha(static_cast<unsigned char>((*expanded)[0])) &&
+                            (*expanded)[1] == ':' && (*expanded)[2] == '\\';
+      if (absolute) {
+        if (files.DirectoryExists(*expanded)) {
+          if (auto native = files.ToNative(*expanded)) return native;
+        }
+      }
+    }
+    if (user.empty()) return std::nullopt;
+    // Wine 8 keeps the user's temporary files in C:\users\<user>\Temp, Windows and
+    // later Wine below AppData; a missing folder is made where this platform's Wine
+    // would make it.
+    const std::string profile = "C:\\users\\" + user;
+    for (const std::string& folder : {profile + "\\Temp", profile + "\\AppData\\Local\\Temp"}) {
+      if (files.DirectoryExists(folder)) return files.ToNative(folder);
+    }
+    if (!files.ForceDirectories(profile + "\\Temp")) return std::nullopt;
+    return files.ToNative(profile + "\\Temp");
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace setup

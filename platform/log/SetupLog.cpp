@@ -1,0 +1,250 @@
+#include "platform/log/SetupLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+
+namespace setup {
+namespace {
+
+constexpr std::string_view kNameStart = "Setup Log ";
+constexpr std::string_view kNameEnd = ".txt";
+constexpr int kMaxSequence = 999;
+
+std::mutex& CurrentLock() {
+  static std::mutex lock;
+  return lock;
+}
+SetupLog*& Current() {
+  static SetupLog* current = nullptr;
+  return current;
+}
+
+std::tm LocalTime(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+std::string Timestamp(std::chrono::system_clock::time_point when) {
+  const std::tm local = LocalTime(when);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  char zone[16];
+  std::strftime(zone, sizeof zone, "%z", &local);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s.%03d %s", date, static_cast<int>(millis), zone);
+  return text;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Our own earlier logs in a folder, oldest first; only regular files of this user, so
+// that nothing else in a shared folder is ever touched.
+std::vector<std::filesystem::path> EarlierLogs(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> logs;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!SetupLog::IsLogFileName(name)) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::getuid())
+      continue;
+    logs.push_back(it->path());
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs;
+}
+
+}  // namespace
+
+std::string SetupLog::FileName(std::chrono::system_clock::time_point day, int sequence) {
+  const std::tm local = LocalTime(day);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*s%s #%03d%.*s", static_cast<int>(kNameStart.size()),
+                kNameStart.data(), date, sequence, static_cast<int>(kNameEnd.size()),
+                kNameEnd.data());
+  return text;
+}
+
+bool SetupLog::IsLogFileName(std::string_view name) {
+  // "Setup Log YYYY-MM-DD #NNN.txt"
+  if (name.size() != kNameStart.size() + 10 + 5 + kNameEnd.size()) return false;
+  if (name.substr(0, kNameStart.size()) != kNameStart) return false;
+  if (name.substr(name.size() - kNameEnd.size()) != kNameEnd) return false;
+  const std::string_view date = name.substr(kNameStart.size(), 10);
+  const std::string_view sequence = name.substr(kNameStart.size() + 10, 5);
+  return AllDigits(date.substr(0, 4)) && date[4] == '-' && AllDigits(date.substr(5, 2)) &&
+         date[7] == '-' && AllDigits(date.substr(8, 2)) && sequence.substr(0, 2) == " #" &&
+         AllDigits(sequence.substr(2));
+}
+
+SetupLog::SetupLog(const std::filesystem::path& folder, std::chrono::system_clock::time_point now) {
+  // A relative folder would put the log wherever the program was started.
+  if (!folder.is_absolute()) return;
+  try {
+    const std::vector<std::filesystem::path> earlier = EarlierLogs(folder);
+    // Today's numbers go on after the highest one in the folder, so names sort in the
+    // order the runs happened.
+    const std::string today = FileName(now, 0).substr(0, kNameStart.size() + 10);
+    int sequence = 1;
+    for (const auto& log : earlier) {
+      const std::string name = log.filename().string();
+      if (name.compare(0, today.size(), today) == 0)
+        sequence = std::max(sequence, std::stoi(name.substr(today.size() + 2, 3)) + 1);
+    }
+    for (; sequence <= kMaxSequence && fd_ < 0; ++sequence) {
+      path_ = folder / FileName(now, sequence);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND,
+                   0600);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      path_.clear();
+      return;
+    }
+    const std::size_t excess =
+        earlier.size() > static_cast<std::size_t>(kKeptLogs) ? earlier.size() - kKeptLogs : 0;
+    for (std::size_t i = 0; i < excess; ++i) {
+      std::error_code ignored;
+      std::filesystem::remove(earlier[i], ignored);
+    }
+  } catch (...) {
+    // A folder we cannot list or name a file in means no log, never a failed start.
+  }
+}
+
+SetupLog::~SetupLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SetupLog::AddSecret(std::string secret) {
+  if (!secret.empty()) secrets_.push_back(std::move(secret));
+}
+
+void SetupLog::Write(std::string_view event) noexcept {
+  if (fd_ < 0 || full_) return;
+  try {
+    std::string text(event);
+    for (const auto& secret : secrets_) {
+      for (std::size_t at = text.find(secret); at != std::string::npos;
+           at = text.find(secret, at + 8))
+        text.replace(at, secret.size(), "********");
+    }
+    text = EscapeLogText(text);
+    if (text.size() > kMaxLineBytes) text = text.substr(0, kMaxLineBytes) + " [...]";
+    std::string line = Timestamp(std::chrono::system_clock::now()) + " " + text + "\r\n";
+    if (written_ + static_cast<std::int64_t>(line.size()) > kMaxBytes) {
+      full_ = true;
+      line = Timestamp(std::chrono::system_clock::now()) +
+             " The log is full; nothing more is written.\r\n";
+    }
+    WriteRaw(line);
+  } catch (...) {
+    // Out of memory while formatting: the line is lost, the run goes on.
+  }
+}
+
+void SetupLog::WriteRaw(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    written_ += done;
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+ScopedSetupLog::ScopedSetupLog(SetupLog& log) {
+  const std::lock_guard<std::mutex> hold(CurrentLock());
+  previous_ = Current();
+  Current() = &log;
+}
+
+ScopedSetupLog::~ScopedSetupLog() {
+  const std::lock_guard<std::mutex> hold(CurrentLock());
+  Current() = previous_;
+}
+
+void LogEvent(std::string_view event) noexcept {
+  try {
+    const std::lock_guard<std::mutex> hold(CurrentLock());
+    if (Current()) Current()->Write(event);
+  } catch (...) {
+  }
+}
+
+std::string EscapeLogText(std::string_view event) {
+  std::string text;
+  text.reserve(event.size());
+  for (const char c : event) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string LogUrl(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  const std::size_t hostStart = scheme + 3;
+  const std::size_t hostEnd = std::min(url.find('/', hostStart), url.size());
+  const std::size_t at = url.substr(0, hostEnd).rfind('@');
+  if (at == std::string_view::npos || at < hostStart) return std::string(url);
+  return std::string(url.substr(0, hostStart)) + "***@" + std::string(url.substr(at + 1));
+}
+
+namespace {
+
+void LogNamed(std::string_view what, std::string_view detail) noexcept {
+  try {
+    LogEvent(std::string(what) + std::string(detail));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void LogShortcutMade(std::string_view path) noexcept {
+  LogNamed("Desktop shortcut written: ", path);
+}
+void LogShortcutNotMade(std::string_view reason) noexcept {
+  LogNamed("Desktop shortcut not written: ", reason);
+}
+void LogLauncherMade(std::string_view path) noexcept {
+  LogNamed("Desktop launcher written: ", path);
+}
+void LogLauncherNotMade(std::string_view reason) noexcept {
+  LogNamed("Desktop launcher not written: ", reason);
+}
+
+}  // namespace setup

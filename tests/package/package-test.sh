@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# package-test.sh <build folder> <probe module>
+# Makes the packages of a build with cpack, checks what the .deb declares and holds,
+# unpacks it into a scratch folder with dpkg-deb -x and starts the unpacked Setup
+# offscreen against a scratch prefix; the probe picks French, and the window must then
+# show the French texts of the packaged catalogue, and the setup log of the run must
+# say the catalogue was found.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+probe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/setup-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G "DEB;TGZ" -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$scratch"/out/*.deb)
+tgz=$(ls "$scratch"/out/*.tar.gz)
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6widgets6 libqt6core6 libssl3 libzip4 qt6-qpa-plugins libc6; do
+  grep -q "\b$needed\b" <<<"$depends" || fail "the package does not depend on $needed"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = korvane-setup ] || fail "wrong package name"
+
+dpkg-deb -x "$deb" "$scratch/root"
+program="$scratch/root/usr/lib/korvane-setup/Setup"
+[ -x "$program" ] || fail "no executable $program"
+[ -f "$scratch/root/usr/lib/korvane-setup/locale/fr/LC_MESSAGES/default.mo" ] || fail "no French catalogue"
+[ "$(readlink -f "$scratch/root/usr/bin/korvane-setup")" = "$(readlink -f "$program")" ] ||
+  fail "usr/bin/korvane-setup does not lead to the program"
+listing=$(tar tzf "$tgz")
+for file in lib/korvane-setup/Setup lib/korvane-setup/locale/fr/LC_MESSAGES/default.mo bin/korvane-setup; do
+  grep -q "/$file\$" <<<"$listing" || fail "$file missing from $(basename "$tgz")"
+done
+
+# A prefix with drive C only, so the run touches nothing of the machine's own.
+prefix="$scratch/prefix"
+mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
+ln -s ../drive_c "$prefix/dosdevices/c:"
+status=0
+(cd "$prefix/drive_c" && env QT_QPA_PLATFORM=offscreen WINEPREFIX="$prefix" HOME="$scratch" \
+  SETUP_PROBE_OUT="$scratch/shown.txt" LD_PRELOAD="$probe" \
+  timeout 60 "$scratch/root/usr/bin/korvane-setup" >"$scratch/run.log" 2>&1) || status=$?
+[ "$status" = 0 ] || { cat "$scratch/run.log" >&2; fail "Setup ended with status $status"; }
+shown=$(cat "$scratch/shown.txt")
+echo "Shown after picking French: $(tr '\n' '|' <<<"$shown")"
+[ "$shown" = "$(printf 'Programme - Installation\nSuivant >')" ] || fail "the window is not in French"
+
+log=$(find "$prefix/drive_c/users" -name 'Setup Log *.txt' | head -n 1)
+[ -n "$log" ] || fail "no setup log in the prefix's temporary folder"
+grep -q "language fr (catalogue found)" "$log" || { cat "$log" >&2; fail "the log does not show the French catalogue"; }
+echo "Package test passed: $(basename "$deb"), $(basename "$tgz")"

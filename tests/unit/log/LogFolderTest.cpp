@@ -1,0 +1,111 @@
+#include "platform/log/LogFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace setup::test {
+namespace {
+
+class LogFolder : public ::testing::Test {
+ protected:
+  LogFolder() {
+    const char* user = std::getenv("USER");
+    if (user) savedUser_ = user;
+    setenv("USER", "tester", 1);
+    fs::create_directories(prefix_ / "dosdevices");
+    fs::create_directories(prefix_ / "drive_c");
+    fs::create_directories(prefix_ / "drive_d");
+    fs::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
+    fs::create_directory_symlink("../drive_d", prefix_ / "dosdevices" / "d:");
+  }
+  ~LogFolder() override {
+    if (savedUser_)
+      setenv("USER", savedUser_->c_str(), 1);
+    else
+      unsetenv("USER");
+  }
+  void Environment(const std::string& temp) {
+    WriteFile(prefix_ / "user.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+              "#arch=win64\n\n[Environment] 1700000000\n#time=1d9a0000000000\n"
+              "\"TEMP\"=" +
+                  temp + "\n\"TMP\"=" + temp + "\n\n");
+  }
+  std::optional<fs::path> Folder() { return SetupLogFolder(FileSystem(prefix_)); }
+
+  TempDir tmp_;
+  fs::path prefix_ = tmp_.Path() / "prefix";
+  fs::path profile_ = prefix_ / "drive_c" / "users" / "tester";
+  fs::path wine8Temp_ = profile_ / "Temp";
+  fs::path appDataTemp_ = profile_ / "AppData" / "Local" / "Temp";
+  std::optional<std::string> savedUser_;
+};
+
+TEST_F(LogFolder, TheUsersTempValueWinsOverTheUsualFolders) {
+  fs::create_directories(wine8Temp_);
+  fs::create_directories(appDataTemp_);
+  Environment(R"("C:\\users\\tester\\AppData\\Local\\Temp")");
+  EXPECT_EQ(Folder(), appDataTemp_);
+}
+
+TEST_F(LogFolder, TheUsersTempValueWithReferences) {
+  fs::create_directories(appDataTemp_);
+  Environment(R"(str(2):"%USERPROFILE%\\AppData\\Local\\Temp")");
+  EXPECT_EQ(Folder(), appDataTemp_);
+}
+
+TEST_F(LogFolder, AnExistingPlainFolderOnAnotherDrive) {
+  fs::create_directories(prefix_ / "drive_d" / "Temp");
+  Environment(R"("D:\\Temp")");
+  EXPECT_EQ(Folder(), prefix_ / "drive_d" / "Temp");
+}
+
+TEST_F(LogFolder, WinesOwnFolderWhenTheValueCannotBeUsed) {
+  // Each value falls back to the folder Wine 8 makes, created when missing.
+  for (const std::string value :
+       {R"(str(2):"%TEMPROOT%\\Temp")", R"("D:\\Missing")", R"("relative\\Temp")",
+        R"(dword:00000001)", R"(str(2):"%USERPROFILE")", R"("Q:\\Temp")"}) {
+    fs::remove_all(prefix_ / "drive_c" / "users");
+    Environment(value);
+    EXPECT_EQ(Folder(), wine8Temp_) << value;
+    EXPECT_TRUE(fs::is_directory(wine8Temp_)) << value;
+  }
+}
+
+TEST_F(LogFolder, WithoutRegistryAnExistingFolderBelowAppDataServes) {
+  fs::create_directories(appDataTemp_);
+  EXPECT_EQ(Folder(), appDataTemp_);
+  EXPECT_FALSE(fs::exists(wine8Temp_));
+}
+
+TEST_F(LogFolder, NoRegistryAtAll) {
+  EXPECT_EQ(Folder(), wine8Temp_);
+}
+
+TEST_F(LogFolder, NoFolderWhenDriveCCannotTakeIt) {
+  WriteFile(prefix_ / "drive_c" / "users", "a file where the folder should be");
+  EXPECT_EQ(Folder(), std::nullopt);
+}
+
+TEST(WineUserName, ANameThatLeadsOutOfTheUsersFolderIsNone) {
+  const char* saved = std::getenv("USER");
+  const std::string keep = saved ? saved : "";
+  for (const char* name : {"..", "a/b", "a\\b", "c:"}) {
+    setenv("USER", name, 1);
+    EXPECT_EQ(WineUserName(), "") << name;
+  }
+  setenv("USER", "tester", 1);
+  EXPECT_EQ(WineUserName(), "tester");
+  if (saved)
+    setenv("USER", keep.c_str(), 1);
+  else
+    unsetenv("USER");
+}
+
+}  // namespace
+}  // namespace setup::test
