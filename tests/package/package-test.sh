@@ -46,7 +46,7 @@ status=0
 [ "$status" = 0 ] || { cat "$scratch/run.log" >&2; fail "Setup ended with status $status"; }
 shown=$(cat "$scratch/shown.txt")
 echo "Shown after picking French: $(tr '\n' '|' <<<"$shown")"
-[ "$shown" = "$(printf 'Programme - Installation\nSuivant >')" ] || fail "the window is not in French"
+[ "$shown" = "$(printf 'Installation du programme\nSuivant >')" ] || fail "the window is not in French"
 
 log=$(find "$prefix/drive_c/users" -name 'Setup Log *.txt' | head -n 1)
 [ -n "$log" ] || fail "no setup log in the prefix's temporary folder"

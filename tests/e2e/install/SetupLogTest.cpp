@@ -90,7 +90,7 @@ TEST_F(SetupLogRun, ASuccessfulRunFromStartToEnd) {
   EXPECT_TRUE(std::regex_match(
       events.front(),
       std::regex(
-          "Setup \\d+\\.\\d+ started: language nl \\(no catalogue: design texts\\), prefix " +
+          "Setup \\d+\\.\\d+ started: language nl \\(catalogue found\\), prefix " +
           Drive('c').parent_path().string() +
           ", drives C: \\(.*drive_c\\) D: \\(.*drive_d\\), "
           "download base URL http://127\\.0\\.0\\.1:\\d+/catalogus/korvane/, engine digest "
@@ -136,6 +136,9 @@ TEST_F(SetupLogRun, ASuccessfulRunFromStartToEnd) {
   EXPECT_EQ(Matching("^Desktop shortcut"),
             std::vector<std::string>{
                 "Desktop shortcut written: C:\\users\\tester\\Desktop\\KORVANE.lnk"});
+  EXPECT_EQ(Matching("^Desktop launcher"),
+            std::vector<std::string>{"Desktop launcher written: " +
+                                     (Home() / "Desktop" / "KORVANE.desktop").string()});
   EXPECT_TRUE(Matching("box|Abort").empty());
   EXPECT_EQ(events.back(), "The window is closed.");
   ExpectNoPassword();
