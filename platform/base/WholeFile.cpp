@@ -68,8 +68,11 @@ std::error_code ReplaceAtomically(const fs::path& path, std::string_view bytes,
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(counter++) + ".tmp");
+    // Appended piece by piece: GCC 12 at -O3 misreads "." + std::string as an overlapping copy.
+    std::string name(".");
+    name.append(path.filename().string()).append(".").append(std::to_string(::getpid()));
+    name.append(".").append(std::to_string(counter++)).append(".tmp");
+    temp = folder / name;
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       const std::error_code error = LastError();

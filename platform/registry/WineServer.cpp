@@ -120,12 +120,11 @@ bool WineServerRunning(const fs::path& prefix) {
   char name[64];
   std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
-  std::vector<fs::path> bases = {"/tmp/.wine-" + std::to_string(getuid())};
-  if (auto debian = DebianServerBase(prefix)) bases.insert(bases.begin(), *debian);
-  for (const auto& base : bases) {
-    if (LockHeld(base / name / "lock")) return true;
-  }
-  return false;
+  // Debian's layout first, then Wine's own.
+  if (const auto debian = DebianServerBase(prefix);
+      debian && LockHeld(fs::path(*debian) / name / "lock"))
+    return true;
+  return LockHeld(fs::path("/tmp/.wine-" + std::to_string(getuid())) / name / "lock");
 }
 
 namespace {

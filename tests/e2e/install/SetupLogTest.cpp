@@ -89,12 +89,11 @@ TEST_F(SetupLogRun, ASuccessfulRunFromStartToEnd) {
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(std::regex_match(
       events.front(),
-      std::regex(
-          "Setup \\d+\\.\\d+ started: language nl \\(catalogue found\\), prefix " +
-          Drive('c').parent_path().string() +
-          ", drives C: \\(.*drive_c\\) D: \\(.*drive_d\\), "
-          "download base URL http://127\\.0\\.0\\.1:\\d+/catalogus/korvane/, engine digest "
-          "[0-9a-f]{64}")))
+      std::regex("Setup \\d+\\.\\d+ started: language nl \\(catalogue found\\), prefix " +
+                 Drive('c').parent_path().string() +
+                 ", drives C: \\(.*drive_c\\) D: \\(.*drive_d\\), "
+                 "download base URL http://127\\.0\\.0\\.1:\\d+/catalogus/korvane/, engine digest "
+                 "[0-9a-f]{64}")))
       << events.front();
   EXPECT_EQ(Matching("^language"), std::vector<std::string>{"language fr (catalogue found)"});
   EXPECT_EQ(Matching("^Page"),
