@@ -23,8 +23,16 @@ server_pid=
 cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
-# What the server offers.
-SETUP_ARCHIVE_PASSWORD=$(cache_value SETUP_ARCHIVE_PASSWORD) \
+# What the server offers, encrypted with the password the build holds: from its file when
+# the build names one ($(<file) drops only the final line break, never the blank).
+password_file=$(cache_value SETUP_ARCHIVE_PASSWORD_FILE)
+if [ -n "$password_file" ]; then
+  password=$(<"$password_file")
+  password=${password%$'\r'}
+else
+  password=$(cache_value SETUP_ARCHIVE_PASSWORD)
+fi
+SETUP_ARCHIVE_PASSWORD=$password \
   demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path" "$build/demo/content"
 python3 -m http.server --bind 127.0.0.1 --directory "$demo/www" "$port" >"$demo/server.log" 2>&1 &
 server_pid=$!
