@@ -137,24 +137,28 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
     LogEvent(ExchangeLogLine(sender, exchange));
   };
   view_.installEventFilter(new CloseLogger(&view_));
-  if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control("Notebook1"))) {
-    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook, [](int index) {
-      const auto pages = MainFormDesign().PagesOf("Notebook1");
+  const ComponentDesign* container = MainFormDesign().WithRole(ControlRole::PageContainer);
+  if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control(container->id))) {
+    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook, [container](int index) {
+      const auto pages = MainFormDesign().PagesOf(container->name);
       const bool known = index >= 0 && static_cast<std::size_t>(index) < pages.size();
       LogEvent("Page " + std::to_string(index) + " " +
                (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : ""));
     });
   }
 
-  auto bind = [this](const char* control, void (TfrmMain::*handler)()) {
+  auto bind = [this](ControlId control, void (TfrmMain::*handler)()) {
     view_.OnClick(control,
                   [this, handler] { form_.Dispatch([this, handler] { (form_.*handler)(); }); });
   };
-  bind("btNEXT", &TfrmMain::btNEXTClick);
-  bind("btCANCEL", &TfrmMain::btCANCELClick);
-  bind("btFINISH", &TfrmMain::btFINISHClick);
-  bind("rbSERVER", &TfrmMain::rbSERVERClick);
-  bind("rbWORKSTATION", &TfrmMain::rbSERVERClick);
+  bind(control::kNext, &TfrmMain::btNEXTClick);
+  bind(control::kCancel, &TfrmMain::btCANCELClick);
+  bind(control::kFinish, &TfrmMain::btFINISHClick);
+  bind(control::kDataOnThisPc, &TfrmMain::rbSERVERClick);
+  bind(control::kNoData, &TfrmMain::rbSERVERClick);
+  view_.OnFolderChosen([this](const std::optional<std::string>& folder) {
+    form_.Dispatch([this, &folder] { form_.GegevensLocatieFolderChosen(folder); });
+  });
   form_.FormCreate();
   LogEvent(
       StartLogLine(files, build, LanguageLogText(translation_.Catalogues().CurrentLanguage())));

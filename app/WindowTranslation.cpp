@@ -39,7 +39,7 @@ class FontSettings final : public Translatable {
 class ControlSettings final : public Translatable {
  public:
   ControlSettings(const ComponentDesign& control, QtWizardView& view)
-      : control_(control), view_(view), font_(view.Control(control.name)) {}
+      : control_(control), view_(view), font_(view.Control(control.id)) {}
 
   std::vector<std::string> ClassChain() const override { return Chain(control_.className); }
   std::vector<Property> Properties() const override {
@@ -53,11 +53,11 @@ class ControlSettings final : public Translatable {
   }
   std::string GetText(std::string_view property) const override {
     if (property == "Name") return std::string(control_.name);
-    if (property == TextProperty()) return view_.Text(control_.name);
+    if (property == TextProperty()) return view_.Text(control_.id);
     return {};
   }
   void SetText(std::string_view property, const std::string& text) override {
-    if (property == TextProperty()) view_.SetText(control_.name, text);
+    if (property == TextProperty()) view_.SetText(control_.id, text);
   }
   // The page identifiers, which the pages carry as their object names.
   std::vector<std::string> GetLines(std::string_view property) const override {
@@ -93,7 +93,7 @@ class ControlSettings final : public Translatable {
     }
   }
   QStackedWidget* Pages(std::string_view property) const {
-    return property == "Pages" ? qobject_cast<QStackedWidget*>(view_.Control(control_.name))
+    return property == "Pages" ? qobject_cast<QStackedWidget*>(view_.Control(control_.id))
                                : nullptr;
   }
   std::string TextProperty() const {
@@ -188,17 +188,26 @@ std::unique_ptr<Translatable> ComponentSettings(
 WindowTranslation::WindowTranslation(const FormResource& design, QtWizardView& view, TIdHTTP& http,
                                      TZipMaster& zip, TShellLink& shellLink) {
   form_ = std::make_unique<ControlSettings>(design.components.front(), view);
+  std::vector<const ComponentDesign*> nonVisual;
   for (const auto& control : design.components) {
+    if (control.kind == ControlKind::NonVisual) nonVisual.push_back(&control);
     if (control.kind == ControlKind::Form || control.kind == ControlKind::NonVisual ||
         control.kind == ControlKind::Page)
       continue;
     components_.push_back(std::make_unique<ControlSettings>(control, view));
   }
+  // The non-visual components follow the controls, each under its designed name.
   const std::map<std::string, std::string> httpGroups{{"Request", "TIdHTTPRequest"},
                                                       {"ProxyParams", "TIdProxyConnectionInfo"}};
-  components_.push_back(ComponentSettings("TIdHTTP", "IdHTTP", http, httpGroups));
-  components_.push_back(ComponentSettings("TZipMaster", "ZipMaster", zip, {}));
-  components_.push_back(ComponentSettings("TShellLink", "ShellLink", shellLink, {}));
+  for (const auto* c : nonVisual) {
+    const std::string name(c->name);
+    if (c->className == "TIdHTTP")
+      components_.push_back(ComponentSettings(c->className, name, http, httpGroups));
+    else if (c->className == "TZipMaster")
+      components_.push_back(ComponentSettings(c->className, name, zip, {}));
+    else if (c->className == "TShellLink")
+      components_.push_back(ComponentSettings(c->className, name, shellLink, {}));
+  }
 }
 
 WindowTranslation::~WindowTranslation() = default;

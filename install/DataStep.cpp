@@ -14,14 +14,14 @@ namespace setup {
 bool InstallSteps::InstallData(StepContext& context) {
   IWizardView& view = context.View();
   ApplyProxy(view);
-  const std::string location = IncludeTrailingPathDelimiter(view.Text("GegevensLocatie"));
+  const std::string location = IncludeTrailingPathDelimiter(view.Text(control::kDataLocation));
   const std::string folder = InstallFolder(view.Drive());
   {
     TIniFile settings(files_, folder + "SETUP.INI");
     settings.WriteString("SETUP", "TAAL", RecordedLanguageCode(view));
     LogEvent("Settings file " + folder + "SETUP.INI: [SETUP] TAAL=" + RecordedLanguageCode(view));
 
-    if (view.Checked("rbSERVER")) {
+    if (view.Checked(control::kDataOnThisPc)) {
       context.Guarded([&] {
         for (const char* sub : {"", "DATA", "MODELS", "ARTIKELS", "ARTIKELS\\FOTO"}) {
           const std::string dataFolder = location + sub;

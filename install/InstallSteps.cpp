@@ -14,9 +14,9 @@ std::string InstallFolder(char drive) {
 }
 
 void InstallSteps::ApplyProxy(const IWizardView& view) {
-  if (!view.Checked("PROXY_USE")) return;
-  components_.http.ProxyParams.ProxyServer = view.Text("PROXY_SERVER");
-  components_.http.ProxyParams.ProxyPort = view.AsInteger("PROXY_POORT");
+  if (!view.Checked(control::kUseProxy)) return;
+  components_.http.ProxyParams.ProxyServer = view.Text(control::kProxyServer);
+  components_.http.ProxyParams.ProxyPort = view.AsInteger(control::kProxyPort);
 }
 
 }  // namespace setup

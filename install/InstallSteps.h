@@ -8,6 +8,7 @@
 #include "platform/http/IdHTTP.h"
 #include "platform/zip/ZipMaster.h"
 #include "shelllink/ShellLink.h"
+#include "wizard/FormDesign.h"
 #include "wizard/Steps.h"
 
 namespace setup {

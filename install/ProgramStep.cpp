@@ -12,7 +12,7 @@ void InstallSteps::InstallProgram(StepContext& context) {
   IWizardView& view = context.View();
   ApplyProxy(view);
   const std::string folder = InstallFolder(view.Drive());
-  view.SetText("GegevensLocatie", folder);
+  view.SetText(control::kDataLocation, folder);
   // A folder that cannot be made shows up as the engine file that cannot be created.
   const bool existed = files_.DirectoryExists(folder);
   const bool made = !existed && files_.ForceDirectories(folder);

@@ -65,8 +65,10 @@ ComponentDesign Page(std::string_view identifier) {
           .text = identifier};
 }
 
-ComponentDesign Button(std::string_view name, int left, std::string_view text, int tabOrder) {
-  return {.name = name,
+ComponentDesign Button(ControlId id, ControlRole role, std::string_view name, int left,
+                       std::string_view text, int tabOrder) {
+  return {.id = id,
+          .name = name,
           .className = "TButton",
           .kind = K::Button,
           .parent = "JvSpeedBar1",
@@ -75,13 +77,28 @@ ComponentDesign Button(std::string_view name, int left, std::string_view text, i
           .width = 75,
           .height = 25,
           .text = text,
-          .tabOrder = tabOrder};
+          .tabOrder = tabOrder,
+          .role = role};
+}
+
+// A row of the table with the identity the code addresses it by.
+ComponentDesign Identified(ControlId id, ComponentDesign design) {
+  design.id = id;
+  return design;
+}
+
+// Every row that code does not address gets an identity of its own, past the named ones.
+void IdentifyTheRest(FormResource& form) {
+  int next = 1000;
+  for (auto& c : form.components)
+    if (c.id == ControlId{}) c.id = ControlId{next++};
 }
 
 FormResource Build() {
   FormResource form;
   auto& c = form.components;
-  c.push_back({.name = "frmMain",
+  c.push_back({.id = control::kForm,
+               .name = "frmMain",
                .className = "TfrmMain",
                .kind = K::Form,
                .parent = "",
@@ -94,15 +111,18 @@ FormResource Build() {
                .parent = "frmMain",
                .width = 129,
                .height = 352});
-  c.push_back({.name = "Notebook1",
+  c.push_back({.id = control::kPages,
+               .name = "Notebook1",
                .className = "TNotebook",
                .kind = K::Notebook,
                .parent = "frmMain",
                .left = 129,
                .width = 406,
                .height = 352,
-               .tabOrder = 0});
-  c.push_back({.name = "JvSpeedBar1",
+               .tabOrder = 0,
+               .role = ControlRole::PageContainer});
+  c.push_back({.id = control::kButtonBar,
+               .name = "JvSpeedBar1",
                .className = "TJvSpeedBar",
                .kind = K::ButtonBar,
                .parent = "frmMain",
@@ -110,22 +130,32 @@ FormResource Build() {
                .width = 535,
                .height = 40,
                .tabOrder = 1});
-  c.push_back(Button("btCANCEL", 8, N_("&Annuleer"), 0));
-  c.push_back(Button("btNEXT", 456, N_("Volgende >"), 1));
-  c.push_back(Button("btFINISH", 456, N_("Voltooien"), 2));
+  c.push_back(
+      Button(control::kCancel, ControlRole::CancelButton, "btCANCEL", 8, N_("&Annuleer"), 0));
+  c.push_back(Button(control::kNext, ControlRole::NextButton, "btNEXT", 456, N_("Volgende >"), 1));
+  c.push_back(
+      Button(control::kFinish, ControlRole::FinishButton, "btFINISH", 456, N_("Voltooien"), 2));
 
   c.push_back(Page("SelectTaal"));
   c.push_back(Heading("Label22", "SelectTaal", 116, N_("Programma Setup")));
-  c.push_back(Label("Label1", "SelectTaal", 16, 64, 57, 13, N_("Kies uw taal")));
-  c.push_back(Radio("rbNEDERLANDS", "SelectTaal", 32, 96, 113, N_("Nederlands"), 0, true, true));
-  c.push_back(Radio("rbFRANS", "SelectTaal", 32, 120, 113, N_("Français"), 1));
-  c.push_back(Radio("rbDUITS", "SelectTaal", 240, 144, 113, N_("Deutsch"), 2, false));
-  c.push_back(Radio("rbENGELS", "SelectTaal", 240, 168, 113, N_("English"), 3, false));
-  c.push_back(Radio("rbITALIAANS", "SelectTaal", 240, 192, 113, N_("Italiano"), 4, false));
-  c.push_back(Radio("rbSPAANS", "SelectTaal", 240, 216, 113, N_("Espagnol"), 5, false));
+  c.push_back(Identified(control::kLanguagePrompt,
+                         Label("Label1", "SelectTaal", 16, 64, 57, 13, N_("Kies uw taal"))));
+  c.push_back(Identified(control::kDutch, Radio("rbNEDERLANDS", "SelectTaal", 32, 96, 113,
+                                                N_("Nederlands"), 0, true, true)));
+  c.push_back(Identified(control::kFrench,
+                         Radio("rbFRANS", "SelectTaal", 32, 120, 113, N_("Français"), 1)));
+  c.push_back(Identified(control::kGerman,
+                         Radio("rbDUITS", "SelectTaal", 240, 144, 113, N_("Deutsch"), 2, false)));
+  c.push_back(Identified(control::kEnglish,
+                         Radio("rbENGELS", "SelectTaal", 240, 168, 113, N_("English"), 3, false)));
+  c.push_back(Identified(control::kItalian, Radio("rbITALIAANS", "SelectTaal", 240, 192, 113,
+                                                  N_("Italiano"), 4, false)));
+  c.push_back(Identified(control::kSpanish,
+                         Radio("rbSPAANS", "SelectTaal", 240, 216, 113, N_("Espagnol"), 5, false)));
 
   c.push_back(Page("Start"));
-  c.push_back(Heading("Label2", "Start", 244, N_("Welkom bij het installatie programma ")));
+  c.push_back(Identified(control::kWelcome, Heading("Label2", "Start", 244,
+                                                    N_("Welkom bij het installatie programma "))));
   c.push_back(Label("Label3", "Start", 16, 64, 377, 33,
                     N_("Deze routine zal het bestelprogramma op uw computer installeren. Kies voor "
                        "Volgende om door te gaan."),
@@ -135,7 +165,8 @@ FormResource Build() {
   c.push_back(Heading("Label5", "Locatie", 47, N_("Locatie")));
   c.push_back(Label("Label6", "Locatie", 16, 64, 315, 13,
                     N_("Selecteer een schijf waarop u het programma wenst te installeren")));
-  c.push_back({.name = "InstallDrive",
+  c.push_back({.id = control::kInstallDrive,
+               .name = "InstallDrive",
                .className = "TJvDriveCombo",
                .kind = K::DriveList,
                .parent = "Locatie",
@@ -155,11 +186,13 @@ FormResource Build() {
                            "Schakel eventueel uw firewall programma uit."),
                         true);
   firewall.red = true;
+  firewall.id = control::kFirewallWarning;
   c.push_back(firewall);
   c.push_back(Label("Label24", "ProxySettings", 16, 160, 369, 41,
                     N_("Indien u over een proxyserver beschikt kan u hier de gegevens ingeven."),
                     true));
-  c.push_back({.name = "PROXY_USE",
+  c.push_back({.id = control::kUseProxy,
+               .name = "PROXY_USE",
                .className = "TCheckBox",
                .kind = K::CheckBox,
                .parent = "ProxySettings",
@@ -170,7 +203,8 @@ FormResource Build() {
                .text = N_("Een proxyserver gebruiken"),
                .tabOrder = 0});
   c.push_back(Label("Label20", "ProxySettings", 16, 232, 28, 13, N_("Adres")));
-  c.push_back({.name = "PROXY_SERVER",
+  c.push_back({.id = control::kProxyServer,
+               .name = "PROXY_SERVER",
                .className = "TEdit",
                .kind = K::Edit,
                .parent = "ProxySettings",
@@ -180,7 +214,8 @@ FormResource Build() {
                .height = 21,
                .tabOrder = 1});
   c.push_back(Label("Label21", "ProxySettings", 16, 256, 26, 13, N_("Poort")));
-  c.push_back({.name = "PROXY_POORT",
+  c.push_back({.id = control::kProxyPort,
+               .name = "PROXY_POORT",
                .className = "TJvValidateEdit",
                .kind = K::NumericEdit,
                .parent = "ProxySettings",
@@ -195,7 +230,8 @@ FormResource Build() {
   c.push_back(Label("Label15", "InstallMain", 16, 64, 84, 13, N_("Even geduld aub.")));
   c.push_back(Label("Label16", "InstallMain", 16, 96, 260, 13,
                     N_("De componenten worden gedownload en geïnstalleerd")));
-  c.push_back({.name = "ProgressBar",
+  c.push_back({.id = control::kProgressBar,
+               .name = "ProgressBar",
                .className = "TProgressBar",
                .kind = K::ProgressBar,
                .parent = "InstallMain",
@@ -206,15 +242,18 @@ FormResource Build() {
 
   c.push_back(Page("Data"));
   c.push_back(Heading("Label9", "Data", 135, N_("Gegevens installeren")));
-  c.push_back(
-      Radio("rbSERVER", "Data", 40, 48, 345, N_("Installeer de gegevens op de PC"), 0, true, true));
+  c.push_back(Identified(control::kDataOnThisPc,
+                         Radio("rbSERVER", "Data", 40, 48, 345,
+                               N_("Installeer de gegevens op de PC"), 0, true, true)));
   c.push_back(
       Label("Label11", "Data", 64, 72, 181, 13, N_("Installeer een leeg gegevens bestand")));
-  c.push_back(Radio("rbWORKSTATION", "Data", 40, 96, 353, N_("Installeer GEEN gegevens."), 1));
+  c.push_back(Identified(control::kNoData, Radio("rbWORKSTATION", "Data", 40, 96, 353,
+                                                 N_("Installeer GEEN gegevens."), 1)));
   c.push_back(Label("Label10", "Data", 64, 120, 279, 33,
                     N_("De gegevens zijn aanwezig of  staan op een andere PC/Server"), true));
   c.push_back(Label("Label12", "Data", 16, 264, 124, 13, N_("Locatie voor de gegevens")));
-  c.push_back({.name = "GegevensLocatie",
+  c.push_back({.id = control::kDataLocation,
+               .name = "GegevensLocatie",
                .className = "TJvDirectoryEdit",
                .kind = K::DirectoryEdit,
                .parent = "Data",
@@ -256,6 +295,7 @@ FormResource Build() {
       {.name = "ZipMaster", .className = "TZipMaster", .kind = K::NonVisual, .parent = "frmMain"});
   c.push_back(
       {.name = "ShellLink", .className = "TShellLink", .kind = K::NonVisual, .parent = "frmMain"});
+  IdentifyTheRest(form);
   return form;
 }
 

@@ -111,6 +111,14 @@ void TfrmMain::btCANCELClick() {
   view_.BringFinishToFront();
 }
 
+void TfrmMain::GegevensLocatieFolderChosen(const std::optional<std::string>& windowsFolder) {
+  // Only a folder on one of the drives has a name the installation can use.
+  if (windowsFolder)
+    view_.SetText(control::kDataLocation, *windowsFolder);
+  else
+    ShowError(_(N_("De gekozen map ligt niet op een vaste schijf.")));
+}
+
 void TfrmMain::btFINISHClick() {
   view_.Close();
 }

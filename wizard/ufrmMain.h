@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/view/WizardView.h"
@@ -23,6 +25,9 @@ class TfrmMain final : private StepContext {
   void btCANCELClick();
   void btFINISHClick();
   void rbSERVERClick() {}
+  // The folder chooser of the data location returned: the Windows path of the chosen
+  // folder, none when the folder lies on no drive of the installation.
+  void GegevensLocatieFolderChosen(const std::optional<std::string>& windowsFolder);
 
   // Work events of the HTTP client (read direction only).
   void IdHTTPWorkBegin(int workMode, std::int64_t workCountMax);

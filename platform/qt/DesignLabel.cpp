@@ -52,6 +52,27 @@ DesignLabel::DesignLabel(const QString& text, bool wraps, QWidget* parent) : QLa
   setWordWrap(wraps);
 }
 
+void DesignLabel::Place(const QRect& designedBox) {
+  box_ = designedBox;
+  Fit();
+}
+
+void DesignLabel::SetFittedText(const QString& text) {
+  setText(text);
+  Fit();
+}
+
+void DesignLabel::Fit() {
+  // Labels size themselves to their text, as designed labels do: one that wraps grows
+  // downwards within its width (wider only for a word longer than the width), any other
+  // grows to the right; neither shrinks below its designed box, so a longer translation
+  // is never cut off.
+  QSize size = box_.size();
+  size.setWidth(std::max(size.width(), NeededWidth()));
+  if (wordWrap()) size.setHeight(std::max(size.height(), heightForWidth(size.width())));
+  setGeometry(QRect(box_.topLeft(), size));
+}
+
 int DesignLabel::NeededWidth() const {
   const QFontMetrics metrics(font());
   if (!wordWrap()) return metrics.horizontalAdvance(text()) + 1;

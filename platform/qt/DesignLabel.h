@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QRect>
 #include <QStringList>
 
 class QFontMetrics;
@@ -22,11 +23,21 @@ class DesignLabel final : public QLabel {
   // widest word, for any other its whole text.
   int NeededWidth() const;
 
+  // Takes its designed box and sizes itself to its text from there.
+  void Place(const QRect& designedBox);
+  // Shows a new text and sizes itself to it.
+  void SetFittedText(const QString& text);
+
   bool hasHeightForWidth() const override { return wordWrap(); }
   int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Fit();
+
+  QRect box_;  // as designed
 };
 
 }  // namespace setup

@@ -1,46 +1,43 @@
 // The wizard window on Qt Widgets, built from a design table: it shows what the logic
-// sets and passes the user's clicks on; it decides nothing.
+// sets and passes the user's clicks on; it decides nothing. It finds its buttons and
+// page container by the role the design gives them.
 #pragma once
 
-#include <QRect>
 #include <QWidget>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/base/FileSystem.h"
-#include "platform/view/DriveList.h"
+#include "platform/qt/FolderField.h"
+#include "platform/qt/FormBuilder.h"
 #include "platform/view/FormResource.h"
 #include "platform/view/WizardView.h"
 
-class QComboBox;
-class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
 
 namespace setup {
 
-class DesignLabel;
+class DriveField;
 
 class QtWizardView final : public QWidget, public IWizardView {
  public:
-  // Chooses a folder, starting at a native folder; no value when the user cancels.
-  using FolderChooser = std::function<std::optional<std::filesystem::path>(
-      QWidget* owner, const std::filesystem::path& start)>;
-
   QtWizardView(const FormResource& design, const FileSystem& files);
   ~QtWizardView() override;
 
   // Binds a control's click to a handler.
-  void OnClick(const std::string& control, std::function<void()> handler);
+  void OnClick(ControlId control, std::function<void()> handler);
+  // Binds the folder field's choice to a handler; it gets the Windows path of the chosen
+  // folder, or none when the folder lies on no drive.
+  void OnFolderChosen(FolderField::ChosenHandler handler);
   // Replaces the system's folder chooser (tests).
-  void SetFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+  void SetFolderChooser(FolderField::Chooser chooser);
 
-  // The widget of a designed control; nullptr for an unknown name.
-  QWidget* Control(std::string_view name) const;
+  // The widget of a designed control; nullptr for an unknown identity.
+  QWidget* Control(ControlId control) const;
 
   // State as the user sees it.
   FrontButton Front() const { return front_; }
@@ -61,10 +58,10 @@ class QtWizardView final : public QWidget, public IWizardView {
   void SetCursor(Cursor cursor) override;
   void ProcessMessages() override;
   void ProcessWindowMessages() override;
-  bool Checked(std::string_view control) const override;
-  std::string Text(std::string_view control) const override;
-  void SetText(std::string_view control, std::string_view text) override;
-  std::int32_t AsInteger(std::string_view control) const override;
+  bool Checked(ControlId control) const override;
+  std::string Text(ControlId control) const override;
+  void SetText(ControlId control, std::string_view text) override;
+  std::int32_t AsInteger(ControlId control) const override;
   char Drive() const override;
   void SetDrive(char letter) override;
   void SetProgressMax(std::int64_t max) override;
@@ -78,22 +75,22 @@ class QtWizardView final : public QWidget, public IWizardView {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* Build(const ComponentDesign& design, QWidget* parent);
-  void BuildChildren(const FormResource& design, const ComponentDesign& parent, QWidget* widget);
-  void ChooseFolder();
+  // The one widget of a class, the only kind of that class the wizard has.
+  template <typename Widget>
+  Widget* Only() const;
+  QWidget* WithRole(const FormResource& design, ControlRole role) const;
   void UpdateProgressBar();
   void FocusFirstControl(QWidget* page);
-  void FitLabel(DesignLabel* label);
   void CloseIfAsked();
 
-  const FileSystem& files_;
-  std::map<std::string, QWidget*, std::less<>> controls_;
-  std::map<DesignLabel*, QRect> labelBoxes_;  // each label's designed box
-  QStackedWidget* notebook_ = nullptr;
-  QComboBox* driveCombo_ = nullptr;
-  QLineEdit* folderEdit_ = nullptr;
+  FormWidgets controls_;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* next_ = nullptr;
+  QWidget* finish_ = nullptr;
+  QWidget* cancel_ = nullptr;
+  DriveField* drives_ = nullptr;
+  FolderField* folder_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
-  std::optional<DriveList> drives_;
   FrontButton front_ = FrontButton::Next;
   bool busy_ = false;
   bool closed_ = false;
@@ -101,8 +98,7 @@ class QtWizardView final : public QWidget, public IWizardView {
   bool closeAsked_ = false;    // a close that came while input was held
   std::int64_t progressMax_ = 100;
   std::int64_t progressPosition_ = 0;
-  std::map<std::string, std::function<void()>, std::less<>> clickHandlers_;
-  FolderChooser chooseFolder_;
+  std::map<ControlId, std::function<void()>> clickHandlers_;
 };
 
 }  // namespace setup

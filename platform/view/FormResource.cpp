@@ -19,6 +19,18 @@ std::vector<const ComponentDesign*> FormResource::ChildrenOf(std::string_view pa
   return children;
 }
 
+const ComponentDesign* FormResource::Find(ControlId id) const {
+  for (const auto& c : components)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+const ComponentDesign* FormResource::WithRole(ControlRole role) const {
+  for (const auto& c : components)
+    if (role != ControlRole::None && c.role == role) return &c;
+  return nullptr;
+}
+
 std::vector<std::string_view> ClassChain(std::string_view className) {
   // Each class with its direct ancestor.
   static constexpr std::pair<std::string_view, std::string_view> kParents[] = {

@@ -3,10 +3,27 @@
 // translator walks it; nothing here draws.
 #pragma once
 
+#include <compare>
 #include <string_view>
 #include <vector>
 
 namespace setup {
+
+// A control of a design, as code addresses it: the design gives each control its
+// identity, so that a control that does not exist is a compile error, not a silent miss.
+struct ControlId {
+  int value = 0;
+  friend constexpr auto operator<=>(ControlId, ControlId) = default;
+};
+
+// What a control is to a wizard window, for the few that a view needs to find itself.
+enum class ControlRole {
+  None,
+  PageContainer,
+  NextButton,
+  FinishButton,
+  CancelButton,
+};
 
 enum class ControlKind {
   Form,
@@ -27,6 +44,7 @@ enum class ControlKind {
 };
 
 struct ComponentDesign {
+  ControlId id = {};
   std::string_view name;
   std::string_view className;  // the component's class, e.g. "TLabel"
   ControlKind kind;
@@ -41,6 +59,7 @@ struct ComponentDesign {
   bool wraps = false;    // breaks its text into lines within its box
   bool red = false;      // red text
   bool checked = false;  // radio button selected / check box ticked at creation
+  ControlRole role = ControlRole::None;
 };
 
 struct FormResource {
@@ -50,6 +69,9 @@ struct FormResource {
   std::vector<const ComponentDesign*> PagesOf(std::string_view notebook) const;
   // The controls whose parent is the named one, in design order.
   std::vector<const ComponentDesign*> ChildrenOf(std::string_view parent) const;
+  // The control with that identity or role; nullptr when the design has none.
+  const ComponentDesign* Find(ControlId id) const;
+  const ComponentDesign* WithRole(ControlRole role) const;
 };
 
 // The class and its ancestors up to TPersistent, most derived first, for the classes

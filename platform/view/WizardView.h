@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/view/FormResource.h"
+
 namespace setup {
 
 enum class Cursor { Default = 0, HourGlass = -11 };
@@ -41,13 +43,13 @@ class IWizardView {
   // the busy cursor goes off.
   virtual void ProcessWindowMessages() = 0;
 
-  // Radio buttons and the check box, by control name.
-  virtual bool Checked(std::string_view control) const = 0;
-  // Text fields, by control name.
-  virtual std::string Text(std::string_view control) const = 0;
-  virtual void SetText(std::string_view control, std::string_view text) = 0;
+  // Radio buttons and the check box.
+  virtual bool Checked(ControlId control) const = 0;
+  // Text fields, captions and the window's title.
+  virtual std::string Text(ControlId control) const = 0;
+  virtual void SetText(ControlId control, std::string_view text) = 0;
   // The whole number of a numeric field.
-  virtual std::int32_t AsInteger(std::string_view control) const = 0;
+  virtual std::int32_t AsInteger(ControlId control) const = 0;
 
   // The install drive list: the selected letter (upper case), and selecting a listed one.
   virtual char Drive() const = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/view/WholeNumber.h"
 #include "platform/view/WizardView.h"
+#include "wizard/FormDesign.h"
 
 namespace setup::test {
 
@@ -26,8 +27,8 @@ class FakeWizardView : public IWizardView {
   FrontButton front = FrontButton::Next;
   Cursor cursor = Cursor::Default;
   bool closed = false;
-  std::map<std::string, bool, std::less<>> checked{{"rbNEDERLANDS", true}, {"rbSERVER", true}};
-  std::map<std::string, std::string, std::less<>> texts{{"GegevensLocatie", "GegevensLocatie"}};
+  std::map<ControlId, bool> checked{{control::kDutch, true}, {control::kDataOnThisPc, true}};
+  std::map<ControlId, std::string> texts{{control::kDataLocation, "GegevensLocatie"}};
   std::vector<char> drives{'C', 'D'};
   char drive = 'C';
   std::int64_t progressMax = 100;
@@ -66,19 +67,21 @@ class FakeWizardView : public IWizardView {
     if (onProcessMessages) onProcessMessages();
   }
   void ProcessWindowMessages() override { log.push_back("ProcessWindowMessages"); }
-  bool Checked(std::string_view control) const override {
+  bool Checked(ControlId control) const override {
     auto it = checked.find(control);
     return it != checked.end() && it->second;
   }
-  std::string Text(std::string_view control) const override {
+  std::string Text(ControlId control) const override {
     auto it = texts.find(control);
     return it == texts.end() ? std::string() : it->second;
   }
-  void SetText(std::string_view control, std::string_view text) override {
-    log.push_back("SetText " + std::string(control) + "=" + std::string(text));
-    texts[std::string(control)] = std::string(text);
+  void SetText(ControlId control, std::string_view text) override {
+    const ComponentDesign* designed = MainFormDesign().Find(control);
+    log.push_back("SetText " + (designed ? std::string(designed->name) : "?") + "=" +
+                  std::string(text));
+    texts[control] = std::string(text);
   }
-  std::int32_t AsInteger(std::string_view control) const override {
+  std::int32_t AsInteger(ControlId control) const override {
     return ParseWholeNumber(Text(control));
   }
   char Drive() const override { return drive; }

@@ -37,7 +37,7 @@ TEST_F(DataStep, TypicalRoadInstallsTheEmptyDataSet) {
   EXPECT_FALSE(tree.count("DATA/data.zip"));
   EXPECT_TRUE(HasShortcut());
   // Finish ends the program.
-  Click("btFINISH");
+  Click(control::kFinish);
   EXPECT_TRUE(View().WasClosed());
 }
 
@@ -58,7 +58,7 @@ TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLoca
   fs::create_directories(Drive('c') / "KORVANEMAIN" / "DATA" /
                          "WINKEL.DAT");  // a folder is no marker
   ToDataPage();
-  Click("rbWORKSTATION");
+  Click(control::kNoData);
   Next();
   EXPECT_EQ(Page(), 5);
   EXPECT_TRUE(View().NextEnabled());
@@ -69,7 +69,7 @@ TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLoca
   EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_FALSE(HasShortcut());
 
-  SetText("GegevensLocatie", "D:\\BESTAAND");
+  SetText(control::kDataLocation, "D:\\BESTAAND");
   Next();
   ExpectEinde();
   EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
@@ -85,7 +85,7 @@ TEST_F(DataStep, ExistingSettingsKeepTheirOtherLines) {
   WriteFile(Settings(), before);
   WriteFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT", "existing");
   ToDataPage();
-  Click("rbWORKSTATION");
+  Click(control::kNoData);
   Next();
   ExpectEinde();
   EXPECT_EQ(ReadFile(Settings()),
@@ -100,7 +100,7 @@ TEST_F(DataStep, DataLocationWithOrWithoutBackslashAndOnAnotherDrive) {
     fs::remove_all(Drive('d') / "GEGEVENS");
     fs::remove(Settings());
     ToDataPage();
-    SetText("GegevensLocatie", location);
+    SetText(control::kDataLocation, location);
     Next();
     ExpectEinde();
     EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\GEGEVENS\\DATA\r\n");

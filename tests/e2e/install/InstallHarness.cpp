@@ -78,18 +78,48 @@ void InstallHarness::Open() {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
 }
 
-// Clicks near the left end, where a radio button's or check box's indicator is.
-void InstallHarness::Click(const char* control) {
-  QWidget* widget = View().Control(control);
-  QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+namespace {
+
+// A control's designed box in the window's coordinates.
+QRect DesignedPlace(ControlId id) {
+  const FormResource& design = MainFormDesign();
+  const ComponentDesign* c = design.Find(id);
+  QRect place(c->left, c->top, c->width, c->height);
+  for (std::string_view parent = c->parent; !parent.empty();) {
+    const ComponentDesign* holder = nullptr;
+    for (const auto& candidate : design.components)
+      if (candidate.name == parent) holder = &candidate;
+    if (!holder || holder->kind == ControlKind::Form) break;
+    place.translate(holder->left, holder->top);
+    parent = holder->parent;
+  }
+  return place;
 }
 
-void InstallHarness::SetText(const char* control, const std::string& text) {
+}  // namespace
+
+void InstallHarness::Click(ControlId control) {
+  const ComponentDesign* c = MainFormDesign().Find(control);
+  ASSERT_NE(c, nullptr);
+  const QRect place = DesignedPlace(control);
+  // A radio button or check box is hit near its left end, where its indicator is; any
+  // other control in the middle.
+  const bool indicator = c->kind == ControlKind::RadioButton || c->kind == ControlKind::CheckBox;
+  const QPoint point = indicator ? QPoint(place.left() + 8, place.center().y()) : place.center();
+  QWidget* hit = View().childAt(point);
+  ASSERT_NE(hit, nullptr) << "nothing at the place of " << c->name;
+  QWidget* target = View().Control(control);
+  ASSERT_TRUE(hit == target || target->isAncestorOf(hit))
+      << "at the place of " << c->name << " the user hits " << hit->objectName().toStdString();
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&View(), point));
+}
+
+void InstallHarness::SetText(ControlId control, const std::string& text) {
   View().SetText(control, text);
 }
 
 void InstallHarness::WalkToProxyPage(char drive, bool french) {
-  if (french) Click("rbFRANS");
+  if (french) Click(control::kFrench);
   Next();
   Next();
   View().SetDrive(drive);

@@ -16,6 +16,7 @@
 #include "support/Peers.h"
 #include "support/QtTestSupport.h"
 #include "support/TempDir.h"
+#include "wizard/FormDesign.h"
 
 namespace setup::test {
 
@@ -45,13 +46,15 @@ class InstallHarness : public ::testing::Test {
   // The scratch home folder that $HOME names while the test runs.
   std::filesystem::path Home() const { return root_ / "home"; }
 
-  void Click(const char* control);
-  void Next() { Click("btNEXT"); }
+  // Clicks where the control is designed to be, on whatever the user would hit there,
+  // and expects that to be the control: one left behind another is caught, not clicked.
+  void Click(ControlId control);
+  void Next() { Click(control::kNext); }
   // Next up to the proxy page, with the given drive chosen on the way.
   void WalkToProxyPage(char drive = 'C', bool french = false);
   // From the proxy page through the program installation to the data page.
   void InstallProgram();
-  void SetText(const char* control, const std::string& text);
+  void SetText(ControlId control, const std::string& text);
 
   QtWizardView& View() { return window_->View(); }
   SetupWindow& window() { return *window_; }

@@ -9,14 +9,14 @@ class Language : public InstallHarness {};
 
 TEST_F(Language, FrenchRoadTranslatesTheWindowAndRecordsFRB) {
   Open();
-  Click("rbFRANS");
+  Click(control::kFrench);
   Next();
-  EXPECT_NE(View().Text("Label2"), "Welkom bij het installatie programma ");
-  EXPECT_NE(View().Text("btNEXT"), "Volgende >");
+  EXPECT_NE(View().Text(control::kWelcome), "Welkom bij het installatie programma ");
+  EXPECT_NE(View().Text(control::kNext), "Volgende >");
   EXPECT_NE(View().windowTitle().toStdString(), "Programma - Setup");
   // Never translated: page identifiers, fonts, the HTTP client's request settings and
   // the zip component's language.
-  EXPECT_EQ(View().Control("Label2")->font().family(), "Tahoma");
+  EXPECT_EQ(View().Control(control::kWelcome)->font().family(), "Tahoma");
   EXPECT_EQ(window().Http().Request.Accept, "text/html, */*");
   EXPECT_EQ(window().Zip().Language(), "NL");
 
@@ -30,7 +30,7 @@ TEST_F(Language, FrenchRoadTranslatesTheWindowAndRecordsFRB) {
 
   // The Cancel question in French, with the toolkit's own buttons translated too.
   boxes_.answers.push_back(QMessageBox::No);
-  Click("btCANCEL");
+  Click(control::kCancel);
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_NE(boxes_.seen[0].title, "WAARSCHUWING");
   EXPECT_TRUE(boxes_.seen[0].buttons.contains("&Oui"))
@@ -52,8 +52,8 @@ TEST_F(Language, FrenchErrorMessagesComeFromTheCatalogue) {
 TEST_F(Language, DutchChangesNothing) {
   Open();
   Next();
-  EXPECT_EQ(View().Text("Label2"), "Welkom bij het installatie programma ");
-  EXPECT_EQ(View().Text("btCANCEL"), "&Annuleer");
+  EXPECT_EQ(View().Text(control::kWelcome), "Welkom bij het installatie programma ");
+  EXPECT_EQ(View().Text(control::kCancel), "&Annuleer");
 }
 
 }  // namespace

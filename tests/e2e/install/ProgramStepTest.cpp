@@ -35,7 +35,7 @@ TEST_F(ProgramStep, InstallsTheEngineAndBothArchives) {
   EXPECT_TRUE(View().CancelVisible());
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(View().Text("GegevensLocatie"), "C:\\KORVANEMAIN\\");
+  EXPECT_EQ(View().Text(control::kDataLocation), "C:\\KORVANEMAIN\\");
   const auto tree = Tree(InstallFolder());
   EXPECT_EQ(tree.at("KORVANEMAIN.EXE"), kUpgradedProgram);
   EXPECT_TRUE(tree.count("HELP/INDEX.HTM"));
@@ -54,7 +54,7 @@ TEST_F(ProgramStep, DriveDAndAnExistingFolderKeepOtherFiles) {
   Open();
   WalkToProxyPage('D');
   InstallProgram();
-  EXPECT_EQ(View().Text("GegevensLocatie"), "D:\\KORVANEMAIN\\");
+  EXPECT_EQ(View().Text(control::kDataLocation), "D:\\KORVANEMAIN\\");
   EXPECT_EQ(ReadFile(InstallFolder('d') / "EIGEN.TXT"), "mine");
   EXPECT_EQ(ReadFile(InstallFolder('d') / "KORVANEMAIN.EXE"), kUpgradedProgram);
   EXPECT_FALSE(fs::exists(InstallFolder('c')));
@@ -103,8 +103,8 @@ TEST_F(ProgramStep, UpgradeFailingToExtractKeepsTheProgramAndTheArchive) {
 TEST_F(ProgramStep, ProxyTickedWithAnEmptyAddressConnectsDirectly) {
   Open();
   WalkToProxyPage();
-  Click("PROXY_USE");
-  SetText("PROXY_POORT", "3128");
+  Click(control::kUseProxy);
+  SetText(control::kProxyPort, "3128");
   InstallProgram();
   EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "");
   EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 3128);
@@ -113,8 +113,8 @@ TEST_F(ProgramStep, ProxyTickedWithAnEmptyAddressConnectsDirectly) {
 TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
   Open();
   WalkToProxyPage();
-  Click("PROXY_USE");
-  SetText("PROXY_SERVER", "127.0.0.1");
+  Click(control::kUseProxy);
+  SetText(control::kProxyServer, "127.0.0.1");
   Next();
   EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "127.0.0.1");
   EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 0);
@@ -128,9 +128,9 @@ TEST_F(ProgramStep, ThroughARealProxy) {
   ASSERT_TRUE(proxy.Started()) << proxy.Log();
   Open();
   WalkToProxyPage();
-  Click("PROXY_USE");
-  SetText("PROXY_SERVER", "127.0.0.1");
-  SetText("PROXY_POORT", std::to_string(proxy.Port()));
+  Click(control::kUseProxy);
+  SetText(control::kProxyServer, "127.0.0.1");
+  SetText(control::kProxyPort, std::to_string(proxy.Port()));
   InstallProgram();
   EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
   const std::string log = proxy.Log();
@@ -149,7 +149,7 @@ TEST_F(ProgramStep, CancelConfirmedDuringTheStepLetsItFinishOnAbort) {
   Open();
   WalkToProxyPage();
   boxes_.answers.push_back(QMessageBox::Yes);
-  QTimer::singleShot(0, &View(), [this] { Click("btCANCEL"); });
+  QTimer::singleShot(0, &View(), [this] { Click(control::kCancel); });
   Next();
   EXPECT_EQ(Page(), 8);
   EXPECT_EQ(View().Front(), FrontButton::Finish);

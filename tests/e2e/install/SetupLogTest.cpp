@@ -83,7 +83,7 @@ TEST_F(SetupLogRun, ASuccessfulRunFromStartToEnd) {
   InstallProgram();
   Next();
   ASSERT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
-  Click("btFINISH");
+  Click(control::kFinish);
 
   const auto events = Events();
   ASSERT_FALSE(events.empty());
@@ -209,7 +209,7 @@ TEST_F(SetupLogRun, NoDataSetMeansNoShortcutYet) {
   OpenWithLog();
   WalkToProxyPage();
   InstallProgram();
-  Click("rbWORKSTATION");
+  Click(control::kNoData);
   Next();
   EXPECT_EQ(Page(), 5);
   EXPECT_EQ(Matching("^(Desktop shortcut|Error box)"),

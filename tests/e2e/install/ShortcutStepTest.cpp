@@ -83,7 +83,7 @@ TEST_F(ShortcutStep, NoShortcutWhenTheDataLocationHoldsNoData) {
   Open();
   WalkToProxyPage();
   InstallProgram();
-  Click("rbWORKSTATION");
+  Click(control::kNoData);
   Next();
   EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
   EXPECT_EQ(ReadFile(UserHive()), hive);
@@ -94,7 +94,7 @@ TEST_F(ShortcutStep, InstallNoDataWithTheMarker) {
   Open();
   WalkToProxyPage();
   InstallProgram();
-  Click("rbWORKSTATION");
+  Click(control::kNoData);
   Next();
   EXPECT_EQ(Page(), 7);
   EXPECT_TRUE(ReadLink(Desktop() / "KORVANE.lnk"));

@@ -25,7 +25,7 @@ class WrittenFiles : public InstallHarness {
   }
   // Types into the data location field as a user does, replacing what it held.
   void TypeDataLocation(const QString& text) {
-    auto* edit = View().Control("GegevensLocatie")->findChild<QLineEdit*>();
+    auto* edit = View().Control(control::kDataLocation)->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);

@@ -86,7 +86,7 @@ TEST_F(WineRoads, AnotherDrive) {
 // in its ANSI code page (Windows-1252 here) and finds the data folder by that name.
 TEST_F(WineRoads, DataLocationWithANonAsciiLetter) {
   InstallEverything();
-  SetText("GegevensLocatie",
+  SetText(control::kDataLocation,
           "C:\\Donn\xc3\xa9"
           "es");  // "C:\Données"
   Next();
@@ -107,8 +107,8 @@ TEST_F(WineRoads, NoData) {
   const fs::path shared = Wine().AddDrive('d') / "GEDEELD" / "DATA" / "WINKEL.DAT";
   WriteFile(shared, "existing");
   InstallEverything();
-  Click("rbWORKSTATION");
-  SetText("GegevensLocatie", "D:\\GEDEELD");
+  Click(control::kNoData);
+  SetText(control::kDataLocation, "D:\\GEDEELD");
   Next();
   ExpectEinde();
   EXPECT_EQ(ReadBack('C', WindowsLinkFile()), Installed('C', "NLB", "<missing>", "no"));

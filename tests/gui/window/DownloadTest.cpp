@@ -120,7 +120,7 @@ class DownloadTest : public ::testing::Test {
     view().show();
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
-    view().Control("ProgressBar")->installEventFilter(&bar_);
+    view().Control(control::kProgressBar)->installEventFilter(&bar_);
     Window()->installEventFilter(&window_events_);
   }
   QtWizardView& view() { return window_->View(); }
@@ -132,7 +132,7 @@ class DownloadTest : public ::testing::Test {
   void QueueTheDesktopsEvents(Then then) {
     QWindowSystemInterface::handleExposeEvent<Async>(Window(), QRegion(view().rect()));
     if (then != Then::Close) {
-      QWidget* cancel = view().Control("btCANCEL");
+      QWidget* cancel = view().Control(control::kCancel);
       const QPointF at = cancel->mapTo(&view(), cancel->rect().center());
       const QPointF global = view().mapToGlobal(at);
       QWindowSystemInterface::handleMouseEvent<Async>(Window(), at, global, Qt::LeftButton,
@@ -181,7 +181,7 @@ class DownloadTest : public ::testing::Test {
 TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
   Open();
   for (int page = kStart; page <= kProxySettings; ++page)
-    QTest::mouseClick(view().Control("btNEXT"), Qt::LeftButton);
+    QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
   ASSERT_EQ(view().PageIndex(), kProxySettings);
 
   int barPaints = -1;
@@ -192,7 +192,7 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
           barPaints = bar_.paints;
           exposes = window_events_.exposes;
           QueueTheDesktopsEvents(Then::Both);
-          view().Control("ProgressBar")->update();
+          view().Control(control::kProgressBar)->update();
           return false;
         }
         if (bar_.paints == barPaints || window_events_.exposes == exposes) return false;
@@ -201,7 +201,7 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
         EXPECT_FALSE(view().WasClosed());
         return true;
       },
-      [&] { QTest::mouseClick(view().Control("btNEXT"), Qt::LeftButton); });
+      [&] { QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton); });
 
   // The step ran to its end: the engine did not match, so the abort path showed its box.
   ASSERT_FALSE(boxes_.seen.empty());

@@ -28,7 +28,7 @@ class KeyboardTest : public ::testing::Test {
   QtWizardView& view() { return window_->View(); }
   QWidget* Focus() { return QApplication::focusWidget(); }
   QWidget* Back() {
-    return view().Control(view().Front() == FrontButton::Next ? "btFINISH" : "btNEXT");
+    return view().Control(view().Front() == FrontButton::Next ? control::kFinish : control::kNext);
   }
   // A key as the user presses it: to the widget that has the focus.
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -80,7 +80,7 @@ class FocusChainTest : public KeyboardTest, public ::testing::WithParamInterface
 TEST_P(FocusChainTest, TabAndShiftTabStopOnlyAtWhatTheUserSees) {
   const ChainCase c = GetParam();
   Open();
-  view().Control("btNEXT")->setFocus();
+  view().Control(control::kNext)->setFocus();
   view().ShowPage(c.page);
   if (c.busy) view().SetNextEnabled(false);
   if (c.finishInFront) view().BringFinishToFront();
@@ -89,9 +89,9 @@ TEST_P(FocusChainTest, TabAndShiftTabStopOnlyAtWhatTheUserSees) {
   EXPECT_TRUE(Back()->isHidden());
 
   const std::set<QWidget*> stops = WalkTheChain();
-  QWidget* front = view().Control(c.finishInFront ? "btFINISH" : "btNEXT");
+  QWidget* front = view().Control(c.finishInFront ? control::kFinish : control::kNext);
   EXPECT_EQ(stops.count(front), c.busy && !c.finishInFront ? 0u : 1u);
-  EXPECT_EQ(stops.count(view().Control("btCANCEL")), c.cancelHidden ? 0u : 1u);
+  EXPECT_EQ(stops.count(view().Control(control::kCancel)), c.cancelHidden ? 0u : 1u);
   EXPECT_FALSE(view().WasClosed());
 }
 
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Next and ended the program.
 TEST_F(KeyboardTest, SpaceAndReturnPressTheFocusedFrontButton) {
   Open();
-  for (int i = 0; i < 10 && Focus() != view().Control("btNEXT"); ++i) Press(Qt::Key_Tab);
-  ASSERT_EQ(Focus(), view().Control("btNEXT"));
+  for (int i = 0; i < 10 && Focus() != view().Control(control::kNext); ++i) Press(Qt::Key_Tab);
+  ASSERT_EQ(Focus(), view().Control(control::kNext));
   Press(Qt::Key_Space);
   EXPECT_EQ(view().PageIndex(), kStart);
   Press(Qt::Key_Return);
@@ -120,11 +120,11 @@ TEST_F(KeyboardTest, SpaceAndReturnPressTheFocusedFrontButton) {
   EXPECT_EQ(view().PageIndex(), kProxySettings);
   // One more Tab wraps round to the page, never onto Finish.
   Press(Qt::Key_Tab);
-  EXPECT_NE(Focus(), view().Control("btFINISH"));
+  EXPECT_NE(Focus(), view().Control(control::kFinish));
   EXPECT_FALSE(view().WasClosed());
 
   // Return on Cancel asks, as a click does.
-  view().Control("btCANCEL")->setFocus();
+  view().Control(control::kCancel)->setFocus();
   boxes_.answers = {QMessageBox::No};
   Press(Qt::Key_Return);
   ASSERT_EQ(boxes_.seen.size(), 1u);
@@ -136,11 +136,11 @@ TEST_F(KeyboardTest, SpaceAndReturnPressTheFocusedFrontButton) {
 // and a Space there never closes the window.
 TEST_F(KeyboardTest, TheBusyStateSendsTheFocusToAVisibleButton) {
   Open();
-  view().Control("btNEXT")->setFocus();
+  view().Control(control::kNext)->setFocus();
   view().ShowPage(kInstallMain);
   view().SetNextEnabled(false);
   ASSERT_NE(Focus(), nullptr);
-  EXPECT_NE(Focus(), view().Control("btFINISH"));
+  EXPECT_NE(Focus(), view().Control(control::kFinish));
   EXPECT_TRUE(Focus()->isVisible());
   boxes_.answers = {QMessageBox::No};
   Press(Qt::Key_Space);
@@ -152,17 +152,17 @@ TEST_F(KeyboardTest, TheBusyStateSendsTheFocusToAVisibleButton) {
 // pressed Next behind it and showed the Abort page.
 TEST_F(KeyboardTest, OnEindeNextCannotBeReachedBehindFinish) {
   Open();
-  view().Control("btNEXT")->setFocus();
+  view().Control(control::kNext)->setFocus();
   view().ShowPage(kInstallData);
   view().SetNextEnabled(false);
   view().BringFinishToFront();
   view().SetNextEnabled(true);
   view().ShowPage(kEinde);
-  view().Control("btFINISH")->setFocus();
+  view().Control(control::kFinish)->setFocus();
   for (int presses = 1; presses <= 3; ++presses) {
     for (int i = 0; i < presses; ++i) Press(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_NE(Focus(), view().Control("btNEXT"));
-    if (Focus() == view().Control("btFINISH")) continue;
+    EXPECT_NE(Focus(), view().Control(control::kNext));
+    if (Focus() == view().Control(control::kFinish)) continue;
     boxes_.answers = {QMessageBox::No};
     Press(Qt::Key_Space);
     EXPECT_EQ(view().PageIndex(), kEinde) << presses;
@@ -171,17 +171,17 @@ TEST_F(KeyboardTest, OnEindeNextCannotBeReachedBehindFinish) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
   }
   // Return on Finish ends the program as a click does.
-  view().Control("btFINISH")->setFocus();
+  view().Control(control::kFinish)->setFocus();
   Press(Qt::Key_Return);
   EXPECT_TRUE(view().WasClosed());
 }
 
 TEST_F(KeyboardTest, FinishComingToTheFrontTakesOverNextsFocus) {
   Open();
-  view().Control("btNEXT")->setFocus();
+  view().Control(control::kNext)->setFocus();
   view().BringFinishToFront();
-  EXPECT_EQ(Focus(), view().Control("btFINISH"));
-  EXPECT_TRUE(view().Control("btNEXT")->isHidden());
+  EXPECT_EQ(Focus(), view().Control(control::kFinish));
+  EXPECT_TRUE(view().Control(control::kNext)->isHidden());
   EXPECT_TRUE(view().NextEnabled());  // behind, it keeps its own state
 }
 

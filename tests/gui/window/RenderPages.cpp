@@ -15,7 +15,7 @@ namespace {
 
 void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
-  const auto pages = MainFormDesign().PagesOf("Notebook1");
+  const auto pages = MainFormDesign().PagesOf(MainFormDesign().Find(control::kPages)->name);
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
     window.View().ShowPage(i);
     if (i == kInstallMain) window.View().SetProgressPosition(40);
@@ -31,7 +31,7 @@ void RenderEveryPage(SetupWindow& window, const QString& folder) {
 void ExpectWrappedLabelsFit(SetupWindow& window) {
   for (const auto& c : MainFormDesign().components) {
     if (!c.wraps) continue;
-    auto* label = dynamic_cast<DesignLabel*>(window.View().Control(c.name));
+    auto* label = dynamic_cast<DesignLabel*>(window.View().Control(c.id));
     ASSERT_NE(label, nullptr) << c.name;
     const QStringList lines = BreakAtBlanks(label->text(), label->fontMetrics(), label->width());
     EXPECT_GE(label->height(), lines.size() * label->fontMetrics().height()) << c.name;
@@ -52,8 +52,8 @@ TEST(RenderPages, EveryPageToPng) {
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/nl"));
   ExpectWrappedLabelsFit(window);
   window.View().ShowPage(kSelectTaal);
-  QTest::mouseClick(window.View().Control("rbFRANS"), Qt::LeftButton);
-  QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+  QTest::mouseClick(window.View().Control(control::kFrench), Qt::LeftButton);
+  QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
   ASSERT_EQ(window.View().PageIndex(), kStart);
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/fr"));
   ExpectWrappedLabelsFit(window);

@@ -39,12 +39,12 @@ class WindowTranslationTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
   }
   void ChooseFrench() {
-    QTest::mouseClick(View().Control("rbFRANS"), Qt::LeftButton, {}, QPoint(8, 8));
-    QTest::mouseClick(View().Control("btNEXT"), Qt::LeftButton);
+    QTest::mouseClick(View().Control(control::kFrench), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
   }
   QtWizardView& View() { return window_->View(); }
   std::string PageIdentifier(int index) {
-    auto* pages = qobject_cast<QStackedWidget*>(View().Control("Notebook1"));
+    auto* pages = qobject_cast<QStackedWidget*>(View().Control(control::kPages));
     return pages->widget(index)->objectName().toStdString();
   }
 
@@ -71,18 +71,18 @@ TEST_F(WindowTranslationTest, FrenchTranslatesCaptionsButNeverWhatTheRulesKeep) 
                        {"btNEXT", "boutonSuivant"},
                        {"Nederlands", "Nederlands"}});
   Open();
-  EXPECT_EQ(View().Text("btNEXT"), "Volgende >");  // the start language is always nl
+  EXPECT_EQ(View().Text(control::kNext), "Volgende >");  // the start language is always nl
   ChooseFrench();
   EXPECT_EQ(View().windowTitle().toStdString(), "Programme - Installation");
-  EXPECT_EQ(View().Text("btNEXT"), "Suivant >");
-  EXPECT_EQ(View().Text("Label1"), "Choisissez votre langue");
-  EXPECT_EQ(View().Text("GegevensLocatie"), "Emplacement");
-  EXPECT_EQ(View().Text("rbNEDERLANDS"), "Nederlands");
-  EXPECT_EQ(View().Text("btCANCEL"), "&Annuleer");  // no entry: the design text
+  EXPECT_EQ(View().Text(control::kNext), "Suivant >");
+  EXPECT_EQ(View().Text(control::kLanguagePrompt), "Choisissez votre langue");
+  EXPECT_EQ(View().Text(control::kDataLocation), "Emplacement");
+  EXPECT_EQ(View().Text(control::kDutch), "Nederlands");
+  EXPECT_EQ(View().Text(control::kCancel), "&Annuleer");  // no entry: the design text
   // Kept by the ignore rules and the built-in ones.
   EXPECT_EQ(PageIdentifier(0), "SelectTaal");
-  EXPECT_EQ(View().Control("btNEXT")->font().family(), "Tahoma");
-  EXPECT_EQ(View().Control("btNEXT")->objectName(), "btNEXT");
+  EXPECT_EQ(View().Control(control::kNext)->font().family(), "Tahoma");
+  EXPECT_EQ(View().Control(control::kNext)->objectName(), "btNEXT");
   EXPECT_EQ(window_->Http().Request.Accept, "text/html, */*");
   EXPECT_EQ(window_->Http().Request.UserAgent, "Mozilla/3.0 (compatible; Indy Library)");
   EXPECT_EQ(window_->Zip().Language(), "NL");
@@ -95,7 +95,7 @@ TEST_F(WindowTranslationTest, ACatalogueThatIsNotUtf8IsRefusedWithAWarning) {
   MakeCatalogue("fr", {{"Volgende >", "Suivant >"}}, "ISO-8859-1");
   Open();
   ChooseFrench();
-  EXPECT_EQ(View().Text("btNEXT"), "Volgende >");
+  EXPECT_EQ(View().Text(control::kNext), "Volgende >");
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_EQ(boxes_.seen[0].icon, QMessageBox::Warning);
   EXPECT_NE(boxes_.seen[0].text.indexOf("default.mo"), -1) << boxes_.seen[0].text.toStdString();
@@ -107,7 +107,7 @@ TEST_F(WindowTranslationTest, WithoutCataloguesEveryTextStaysAsDesigned) {
   for (const auto& c : MainFormDesign().components) {
     if (c.kind == ControlKind::Label || c.kind == ControlKind::Button ||
         c.kind == ControlKind::RadioButton) {
-      EXPECT_EQ(View().Text(c.name), std::string(c.text)) << c.name;
+      EXPECT_EQ(View().Text(c.id), std::string(c.text)) << c.name;
     }
   }
   EXPECT_TRUE(boxes_.seen.empty());

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <utility>
 
 #include "app/Startup.h"
 #include "platform/base/Exception.h"
@@ -27,7 +28,7 @@ BuildConfiguration Unreachable() {
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() = default;
-  void Click(const char* control) { QTest::mouseClick(view().Control(control), Qt::LeftButton); }
+  void Click(ControlId control) { QTest::mouseClick(view().Control(control), Qt::LeftButton); }
   QtWizardView& view() { return window_->View(); }
   void Open() {
     window_ = std::make_unique<SetupWindow>(files_, translation_, Unreachable());
@@ -53,7 +54,7 @@ TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
     if (c.kind == ControlKind::Form || c.kind == ControlKind::NonVisual ||
         c.kind == ControlKind::Page)
       continue;
-    QWidget* w = view().Control(c.name);
+    QWidget* w = view().Control(c.id);
     ASSERT_NE(w, nullptr) << c.name;
     if (auto* label = qobject_cast<QLabel*>(w)) {
       // Labels keep their designed corner and grow to fit their text.
@@ -70,22 +71,56 @@ TEST_F(WindowTest, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(w->font().pixelSize(), c.heading ? 13 : 11) << c.name;
     EXPECT_EQ(w->font().bold(), c.heading) << c.name;
     // Finish starts behind Next, where nothing reaches it.
-    EXPECT_EQ(w->isHidden(), !c.visible || c.name == "btFINISH") << c.name;
+    EXPECT_EQ(w->isHidden(), !c.visible || c.role == ControlRole::FinishButton) << c.name;
     if (!c.text.empty() && c.kind != ControlKind::DirectoryEdit) {
-      EXPECT_EQ(view().Text(c.name), std::string(c.text)) << c.name;
+      EXPECT_EQ(view().Text(c.id), std::string(c.text)) << c.name;
     }
   }
-  EXPECT_EQ(view().Text("GegevensLocatie"), "GegevensLocatie");
-  auto* red = qobject_cast<QLabel*>(view().Control("Label23"));
+  EXPECT_EQ(view().Text(control::kDataLocation), "GegevensLocatie");
+  auto* red = qobject_cast<QLabel*>(view().Control(control::kFirewallWarning));
   EXPECT_EQ(red->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_TRUE(red->wordWrap());
   // Next in front of Finish at the same place.
-  const QPoint middle = view().Control("btNEXT")->geometry().center();
-  EXPECT_EQ(view().Control("JvSpeedBar1")->childAt(middle), view().Control("btNEXT"));
-  EXPECT_FALSE(view().Control("rbDUITS")->isVisible());
-  EXPECT_TRUE(view().Checked("rbNEDERLANDS"));
-  EXPECT_TRUE(view().Checked("rbSERVER"));
-  EXPECT_FALSE(view().Checked("PROXY_USE"));
+  const QPoint middle = view().Control(control::kNext)->geometry().center();
+  EXPECT_EQ(view().Control(control::kButtonBar)->childAt(middle), view().Control(control::kNext));
+  EXPECT_FALSE(view().Control(control::kGerman)->isVisible());
+  EXPECT_TRUE(view().Checked(control::kDutch));
+  EXPECT_TRUE(view().Checked(control::kDataOnThisPc));
+  EXPECT_FALSE(view().Checked(control::kUseProxy));
+}
+
+// The places a user finds the window's buttons in, written out here rather than read
+// from the design table the window is built from: a button moved in the table, or one
+// left behind another, shows here.
+TEST_F(WindowTest, TheButtonsAreWhereTheUserLooksForThem) {
+  Open();
+  EXPECT_EQ(view().size(), QSize(535, 392));
+  EXPECT_EQ(view().contentsRect(), QRect(0, 0, 535, 392));
+  const QRect front(456, 360, 75, 25);  // Next, and Finish once it is in front
+  const QRect cancel(8, 360, 75, 25);
+  // What the user would hit in the middle of a place, and where that widget really is.
+  auto hitAt = [this](const QRect& place) {
+    QWidget* hit = view().childAt(place.center());
+    return std::pair(hit, hit ? QRect(hit->mapTo(&view(), QPoint(0, 0)), hit->size()) : QRect());
+  };
+  auto clickAt = [this](const QRect& place) {
+    QWidget* hit = view().childAt(place.center());
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&view(), place.center()));
+  };
+
+  EXPECT_EQ(hitAt(front), std::pair(view().Control(control::kNext), front));
+  EXPECT_EQ(hitAt(cancel), std::pair(view().Control(control::kCancel), cancel));
+  clickAt(front);
+  EXPECT_EQ(view().PageIndex(), kStart);
+
+  test::AnswerNextBox(nullptr, QMessageBox::Yes);
+  clickAt(cancel);
+  ASSERT_EQ(view().PageIndex(), kAbort);
+  EXPECT_EQ(hitAt(front), std::pair(view().Control(control::kFinish), front));
+  EXPECT_EQ(hitAt(cancel).first, view().Control(control::kButtonBar));
+  clickAt(front);
+  EXPECT_TRUE(view().WasClosed());
 }
 
 TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
@@ -93,7 +128,7 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
   EXPECT_EQ(view().PageIndex(), kSelectTaal);
   EXPECT_EQ(view().Drive(), 'C');
   for (int page = kStart; page <= kProxySettings; ++page) {
-    Click("btNEXT");
+    Click(control::kNext);
     EXPECT_EQ(view().PageIndex(), page);
   }
   // The question: caption, two lines, Yes as default and No for Escape.
@@ -111,33 +146,33 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
         EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Nee");
       },
       QMessageBox::No);
-  Click("btCANCEL");
+  Click(control::kCancel);
   EXPECT_TRUE(asked);
   EXPECT_EQ(view().PageIndex(), kProxySettings);
   // Closing the box answers No too.
   test::AnswerNextBox(nullptr, QMessageBox::NoButton);
-  Click("btCANCEL");
+  Click(control::kCancel);
   EXPECT_EQ(view().PageIndex(), kProxySettings);
   // Escape answers No.
   test::AnswerNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
                       QMessageBox::NoButton);
-  Click("btCANCEL");
+  Click(control::kCancel);
   EXPECT_EQ(view().PageIndex(), kProxySettings);
 
   test::AnswerNextBox(nullptr, QMessageBox::Yes);
-  Click("btCANCEL");
+  Click(control::kCancel);
   EXPECT_EQ(view().PageIndex(), kAbort);
-  EXPECT_TRUE(view().Control("btCANCEL")->isHidden());
+  EXPECT_TRUE(view().Control(control::kCancel)->isHidden());
   EXPECT_EQ(view().Front(), FrontButton::Finish);
-  const QPoint middle = view().Control("btFINISH")->geometry().center();
-  EXPECT_EQ(view().Control("JvSpeedBar1")->childAt(middle), view().Control("btFINISH"));
-  Click("btFINISH");
+  const QPoint middle = view().Control(control::kFinish)->geometry().center();
+  EXPECT_EQ(view().Control(control::kButtonBar)->childAt(middle), view().Control(control::kFinish));
+  Click(control::kFinish);
   EXPECT_TRUE(view().WasClosed());
 }
 
 TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
   Open();
-  for (int i = 0; i < 3; ++i) Click("btNEXT");
+  for (int i = 0; i < 3; ++i) Click(control::kNext);
   bool shown = false;
   test::AnswerNextBox(
       [&](QMessageBox& box) {
@@ -151,7 +186,7 @@ TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
         EXPECT_EQ(view().CurrentCursor(), Cursor::HourGlass);
       },
       QMessageBox::Ok);
-  Click("btNEXT");
+  Click(control::kNext);
   EXPECT_TRUE(shown);
   EXPECT_EQ(view().PageIndex(), kAbort);
   EXPECT_EQ(view().CurrentCursor(), Cursor::Default);
@@ -160,30 +195,30 @@ TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
 
 TEST_F(WindowTest, ShowPageRuleAndFocus) {
   Open();
-  view().Control("rbNEDERLANDS")->setFocus();
+  view().Control(control::kDutch)->setFocus();
   view().ShowPage(9);
   view().ShowPage(-1);
   EXPECT_EQ(view().PageIndex(), kSelectTaal);
   view().ShowPage(kProxySettings);
-  EXPECT_EQ(QApplication::focusWidget(), view().Control("PROXY_USE"));
+  EXPECT_EQ(QApplication::focusWidget(), view().Control(control::kUseProxy));
   // Focus outside the page container stays where it is.
-  view().Control("btCANCEL")->setFocus();
+  view().Control(control::kCancel)->setFocus();
   view().ShowPage(kLocatie);
-  EXPECT_EQ(QApplication::focusWidget(), view().Control("btCANCEL"));
+  EXPECT_EQ(QApplication::focusWidget(), view().Control(control::kCancel));
 }
 
 TEST_F(WindowTest, FieldsReadAsTheLogicExpects) {
   Open();
   view().ShowPage(kProxySettings);
-  auto* port = qobject_cast<QLineEdit*>(view().Control("PROXY_POORT"));
+  auto* port = qobject_cast<QLineEdit*>(view().Control(control::kProxyPort));
   QTest::keyClicks(port, "-8a0x8");
   EXPECT_EQ(port->text(), "-808");
-  EXPECT_EQ(view().AsInteger("PROXY_POORT"), -808);
+  EXPECT_EQ(view().AsInteger(control::kProxyPort), -808);
   port->setText("99999999999");
-  EXPECT_EQ(view().AsInteger("PROXY_POORT"), 0);
+  EXPECT_EQ(view().AsInteger(control::kProxyPort), 0);
   EXPECT_EQ(port->alignment() & Qt::AlignRight, Qt::AlignRight);
 
-  auto* drives = qobject_cast<QComboBox*>(view().Control("InstallDrive"));
+  auto* drives = qobject_cast<QComboBox*>(view().Control(control::kInstallDrive));
   ASSERT_EQ(drives->count(), 2);
   EXPECT_EQ(drives->itemText(1), "drive_d (D:)");
   drives->setCurrentIndex(1);
@@ -197,8 +232,9 @@ TEST_F(WindowTest, FieldsReadAsTheLogicExpects) {
         return prefix_.Path() / "drive_d" / "Gegevens";
       });
   view().ShowPage(kData);
-  QTest::mouseClick(view().Control("GegevensLocatie")->findChild<QToolButton*>(), Qt::LeftButton);
-  EXPECT_EQ(view().Text("GegevensLocatie"), "D:\\Gegevens");
+  QTest::mouseClick(view().Control(control::kDataLocation)->findChild<QToolButton*>(),
+                    Qt::LeftButton);
+  EXPECT_EQ(view().Text(control::kDataLocation), "D:\\Gegevens");
 
   // A folder on none of the drives has no Windows name: the field keeps its text.
   view().SetFolderChooser(
@@ -212,14 +248,15 @@ TEST_F(WindowTest, FieldsReadAsTheLogicExpects) {
         EXPECT_EQ(box.text(), "De gekozen map ligt niet op een vaste schijf.");
       },
       QMessageBox::Ok);
-  QTest::mouseClick(view().Control("GegevensLocatie")->findChild<QToolButton*>(), Qt::LeftButton);
+  QTest::mouseClick(view().Control(control::kDataLocation)->findChild<QToolButton*>(),
+                    Qt::LeftButton);
   EXPECT_TRUE(told);
-  EXPECT_EQ(view().Text("GegevensLocatie"), "D:\\Gegevens");
+  EXPECT_EQ(view().Text(control::kDataLocation), "D:\\Gegevens");
 }
 
 TEST_F(WindowTest, ProgressBarDrawsOutOfRangePositionsAtTheNearestEnd) {
   Open();
-  auto* bar = qobject_cast<QProgressBar*>(view().Control("ProgressBar"));
+  auto* bar = qobject_cast<QProgressBar*>(view().Control(control::kProgressBar));
   view().SetProgressMax(1000);
   view().SetProgressPosition(250);
   EXPECT_EQ(bar->value() * 4, bar->maximum());
@@ -264,12 +301,13 @@ TEST_F(WindowTest, WithoutADriveLocatieSaysWhatToDoAndWritesNothing) {
     SetupWindow window(files, translation_, Unreachable());
     window.View().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
-    for (int i = 0; i < 2; ++i) QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+    for (int i = 0; i < 2; ++i)
+      QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
     ASSERT_EQ(window.View().PageIndex(), kLocatie);
-    EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control("InstallDrive"))->count(), 0);
+    EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control(control::kInstallDrive))->count(), 0);
     EXPECT_EQ(window.View().Drive(), '\0');
 
-    QTest::mouseClick(window.View().Control("btNEXT"), Qt::LeftButton);
+    QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].title, "Setup");
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);

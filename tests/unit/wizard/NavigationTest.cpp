@@ -34,12 +34,12 @@ class ScriptedSteps : public InstallationSteps {
 
   void InstallProgram(StepContext& context) override {
     ++programRuns;
-    context.View().SetText("step", "program");
+    context.View().SetText(control::kDataLocation, "program");
     Run(context, program, false);
   }
   bool InstallData(StepContext& context) override {
     ++dataRuns;
-    context.View().SetText("step", "data");
+    context.View().SetText(control::kDataLocation, "data");
     if (data == Outcome::EndEarly) {
       context.ShowError("no data here");
       return false;
@@ -216,9 +216,9 @@ TEST(Navigation, StepFrameAndAbortPathRunInTheirOrder) {
   w.Next();
   EXPECT_THAT(w.view.log,
               ElementsAre("Next off", "ShowPage 4", "Cursor hourglass", "ProcessMessages",
-                          "SetText step=program", "ShowPage 8", "FinishToFront", "HideCancel",
-                          "ErrorBox Setup|HTTP/1.1 404 Not Found", "Cursor default", "Next on",
-                          "ShowPage 9"));
+                          "SetText GegevensLocatie=program", "ShowPage 8", "FinishToFront",
+                          "HideCancel", "ErrorBox Setup|HTTP/1.1 404 Not Found", "Cursor default",
+                          "Next on", "ShowPage 9"));
 }
 
 TEST(Navigation, ErrorBoxIsShownWhileTheBusyStateIsStillOn) {
@@ -229,8 +229,8 @@ TEST(Navigation, ErrorBoxIsShownWhileTheBusyStateIsStillOn) {
   w.Next();
   EXPECT_THAT(w.view.log,
               ElementsAre("Next off", "ShowPage 6", "Cursor hourglass", "ProcessMessages",
-                          "SetText step=data", "ErrorBox Setup|no data here", "Cursor default",
-                          "Next on", "ShowPage 5"));
+                          "SetText GegevensLocatie=data", "ErrorBox Setup|no data here",
+                          "Cursor default", "Next on", "ShowPage 5"));
   // Another try runs the data step anew and can reach the end.
   w.steps.data = Outcome::Complete;
   w.Next();
@@ -279,7 +279,7 @@ TEST(Navigation, CancelConfirmedDuringAStepKeepsTheAbortPage) {
 
 TEST(Navigation, LanguageChoiceRetranslatesWithoutBusyState) {
   Wizard w;
-  w.view.checked = {{"rbFRANS", true}};
+  w.view.checked = {{control::kFrench, true}};
   w.languages.calls.clear();
   w.view.TakeLog();
   w.Next();
@@ -293,6 +293,21 @@ TEST(Navigation, NoLanguageSelectedKeepsTheLanguage) {
   w.languages.calls.clear();
   w.Next();
   EXPECT_THAT(w.languages.calls, ElementsAre("Retranslate"));
+}
+
+// The data location's folder chooser: a folder on a drive becomes the location; one on
+// no drive leaves the location as it was and says why, in the program's error box.
+TEST(Navigation, AChosenFolderOnNoDriveIsRefusedInTheErrorBox) {
+  Wizard w;
+  w.GoTo(kData);
+  w.view.TakeLog();
+  w.form.GegevensLocatieFolderChosen("D:\\Gegevens");
+  EXPECT_THAT(w.view.TakeLog(), ElementsAre("SetText GegevensLocatie=D:\\Gegevens"));
+  w.form.GegevensLocatieFolderChosen(std::nullopt);
+  EXPECT_THAT(w.view.TakeLog(),
+              ElementsAre("ErrorBox Setup|De gekozen map ligt niet op een vaste schijf."));
+  EXPECT_EQ(w.view.Text(control::kDataLocation), "D:\\Gegevens");
+  EXPECT_EQ(w.view.page, kData);
 }
 
 TEST(Navigation, FinishClosesTheWindow) {

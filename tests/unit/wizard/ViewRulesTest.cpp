@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "platform/view/DriveList.h"
 #include "platform/view/WholeNumber.h"
@@ -65,13 +66,70 @@ TEST(ViewRules, DriveListPresets) {
 
 TEST(FormDesign, PagesInTheirOrderAndNamesUnique) {
   const auto& design = MainFormDesign();
-  const auto pages = design.PagesOf("Notebook1");
+  const auto pages = design.PagesOf(design.WithRole(ControlRole::PageContainer)->name);
   const char* ids[] = {"SelectTaal", "Start",       "Locatie", "ProxySettings", "InstallMain",
                        "Data",       "InstallData", "Einde",   "Abort"};
   ASSERT_EQ(pages.size(), 9u);
   for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]->text, ids[i]);
   std::set<std::string_view> names;
   for (const auto& c : design.components) EXPECT_TRUE(names.insert(c.name).second) << c.name;
+}
+
+TEST(FormDesign, EveryControlHasItsOwnIdentityAndEachRoleOneControl) {
+  const auto& design = MainFormDesign();
+  std::set<ControlId> ids;
+  for (const auto& c : design.components) {
+    EXPECT_NE(c.id, ControlId{}) << c.name;
+    EXPECT_TRUE(ids.insert(c.id).second) << c.name;
+  }
+  for (ControlRole role : {ControlRole::PageContainer, ControlRole::NextButton,
+                           ControlRole::FinishButton, ControlRole::CancelButton}) {
+    const auto count = std::count_if(design.components.begin(), design.components.end(),
+                                     [role](const auto& c) { return c.role == role; });
+    EXPECT_EQ(count, 1) << static_cast<int>(role);
+  }
+  // Next and Finish share one place: the one in front is the one the user meets.
+  const auto* next = design.WithRole(ControlRole::NextButton);
+  const auto* finish = design.WithRole(ControlRole::FinishButton);
+  EXPECT_EQ(std::tie(next->parent, next->left, next->top, next->width, next->height),
+            std::tie(finish->parent, finish->left, finish->top, finish->width, finish->height));
+}
+
+TEST(FormDesign, TheAddressedControlsAreOfTheirKind) {
+  struct Row {
+    ControlId id;
+    ControlKind kind;
+  };
+  const Row rows[] = {
+      {control::kForm, ControlKind::Form},
+      {control::kPages, ControlKind::Notebook},
+      {control::kButtonBar, ControlKind::ButtonBar},
+      {control::kCancel, ControlKind::Button},
+      {control::kNext, ControlKind::Button},
+      {control::kFinish, ControlKind::Button},
+      {control::kLanguagePrompt, ControlKind::Label},
+      {control::kDutch, ControlKind::RadioButton},
+      {control::kFrench, ControlKind::RadioButton},
+      {control::kGerman, ControlKind::RadioButton},
+      {control::kEnglish, ControlKind::RadioButton},
+      {control::kItalian, ControlKind::RadioButton},
+      {control::kSpanish, ControlKind::RadioButton},
+      {control::kWelcome, ControlKind::Label},
+      {control::kInstallDrive, ControlKind::DriveList},
+      {control::kFirewallWarning, ControlKind::Label},
+      {control::kUseProxy, ControlKind::CheckBox},
+      {control::kProxyServer, ControlKind::Edit},
+      {control::kProxyPort, ControlKind::NumericEdit},
+      {control::kProgressBar, ControlKind::ProgressBar},
+      {control::kDataOnThisPc, ControlKind::RadioButton},
+      {control::kNoData, ControlKind::RadioButton},
+      {control::kDataLocation, ControlKind::DirectoryEdit},
+  };
+  for (const auto& row : rows) {
+    const ComponentDesign* c = MainFormDesign().Find(row.id);
+    ASSERT_NE(c, nullptr) << row.id.value;
+    EXPECT_EQ(c->kind, row.kind) << c->name;
+  }
 }
 
 TEST(FormDesign, ClassChainsReachTComponent) {

@@ -1,0 +1,44 @@
+#include "platform/qt/DriveField.h"
+
+#include <QStyle>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace setup {
+namespace {
+
+// The display name of a drive: its folder's name and its letter, as in "drive_c (C:)".
+QString DriveDisplayName(const FixedDrive& drive) {
+  QString folder = QString::fromStdString(drive.root.filename().string());
+  if (folder.isEmpty()) folder = QString::fromStdString(drive.root.string());
+  return QStringLiteral("%1 (%2:)").arg(folder).arg(QLatin1Char(drive.letter));
+}
+
+}  // namespace
+
+DriveField::DriveField(const FileSystem& files, QWidget* parent) : QComboBox(parent) {
+  setIconSize(QSize(16, 16));
+  std::vector<char> letters;
+  const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+  for (const auto& drive : files.FixedDrives()) {
+    // A prefix that Wine never made still names its C: drive; there is nowhere to
+    // install to on it.
+    std::error_code missing;
+    if (!std::filesystem::is_directory(drive.root, missing)) continue;
+    letters.push_back(drive.letter);
+    addItem(icon, DriveDisplayName(drive));
+  }
+  drives_.emplace(std::move(letters), files.CurrentDrive());
+  setCurrentIndex(drives_->SelectedIndex());
+  connect(this, &QComboBox::currentIndexChanged, this,
+          [this](int index) { drives_->SelectIndex(index); });
+}
+
+void DriveField::SetDrive(char letter) {
+  drives_->SetDrive(letter);
+  setCurrentIndex(drives_->SelectedIndex());
+}
+
+}  // namespace setup

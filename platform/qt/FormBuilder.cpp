@@ -1,0 +1,206 @@
+#include "platform/qt/FormBuilder.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "platform/qt/DesignLabel.h"
+#include "platform/qt/DriveField.h"
+#include "platform/qt/FolderField.h"
+#include "platform/qt/WindowFonts.h"
+
+namespace setup {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The button bar: a plain strip with one line along its top edge.
+class ButtonBar final : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, 1, width() - 1, 1);
+  }
+};
+
+// A push button that Return and Enter press when it has the focus, as Space does: the
+// keys a Windows user expects to work on a focused button.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+class Builder {
+ public:
+  Builder(const FormResource& design, const FileSystem& files,
+          const std::function<void(ControlId)>& onClick)
+      : design_(design), files_(files), onClick_(onClick) {}
+
+  FormWidgets Build(QWidget* form) {
+    const ComponentDesign& d = design_.components.front();
+    form->setObjectName(FromUtf8(d.name));
+    form->setWindowTitle(FromUtf8(d.text));
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    form->setFixedSize(d.width, d.height);
+    form->setFont(WindowFont());
+    QPalette white = form->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    form->setPalette(white);
+    form->setAutoFillBackground(true);
+    widgets_.emplace(d.id, form);
+    BuildChildren(d, form);
+    ChainTabs();
+    return std::move(widgets_);
+  }
+
+ private:
+  void BuildChildren(const ComponentDesign& parent, QWidget* widget) {
+    for (const auto* child : design_.ChildrenOf(parent.name)) {
+      QWidget* built = Build(*child, widget);
+      if (!built) continue;
+      widgets_.emplace(child->id, built);
+      BuildChildren(*child, built);
+    }
+  }
+
+  QWidget* Make(const ComponentDesign& d, QWidget* parent) {
+    const QString text = FromUtf8(d.text);
+    switch (d.kind) {
+      case ControlKind::Form:
+      case ControlKind::NonVisual:
+        return nullptr;
+      case ControlKind::Image:
+        return new QWidget(parent);  // holds no picture: the white background shows
+      case ControlKind::Notebook:
+        return new QStackedWidget(parent);
+      case ControlKind::Page: {
+        auto* pages = qobject_cast<QStackedWidget*>(parent);
+        auto* page = new QWidget(parent);
+        if (pages) pages->addWidget(page);
+        return page;
+      }
+      case ControlKind::ButtonBar:
+        return new ButtonBar(parent);
+      case ControlKind::Button: {
+        auto* button = new PushButton(text, parent);
+        button->setAutoDefault(false);
+        return button;
+      }
+      case ControlKind::Label: {
+        auto* label = new DesignLabel(text, d.wraps, parent);
+        if (d.red) {
+          QPalette red = label->palette();
+          red.setColor(QPalette::WindowText, Qt::red);
+          label->setPalette(red);
+        }
+        return label;
+      }
+      case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setChecked(d.checked);
+        return radio;
+      }
+      case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(text, parent);
+        box->setChecked(d.checked);
+        return box;
+      }
+      case ControlKind::Edit:
+        return new QLineEdit(text, parent);
+      case ControlKind::NumericEdit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[+-]?[0-9]*")), edit));
+        return edit;
+      }
+      case ControlKind::DriveList:
+        return new DriveField(files_, parent);
+      case ControlKind::DirectoryEdit:
+        return new FolderField(text, d.height, files_, parent);
+      case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        return bar;
+      }
+    }
+    return nullptr;
+  }
+
+  QWidget* Build(const ComponentDesign& d, QWidget* parent) {
+    QWidget* w = Make(d, parent);
+    if (!w) return nullptr;
+    w->setObjectName(FromUtf8(d.name));
+    if (d.kind != ControlKind::Page) w->setGeometry(d.left, d.top, d.width, d.height);
+    w->setFont(d.heading ? HeadingFont() : WindowFont());
+    if (auto* label = dynamic_cast<DesignLabel*>(w))
+      label->Place(QRect(d.left, d.top, d.width, d.height));
+    if (!d.visible) w->setVisible(false);
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+      QObject::connect(button, &QAbstractButton::clicked, button,
+                       [onClick = onClick_, id = d.id] { onClick(id); });
+    return w;
+  }
+
+  // The tab chain: the controls of every page in page order, then the buttons.
+  void ChainTabs() {
+    std::vector<QWidget*> chain;
+    auto addInTabOrder = [&](std::string_view parent) {
+      std::vector<const ComponentDesign*> children = design_.ChildrenOf(parent);
+      std::stable_sort(children.begin(), children.end(),
+                       [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+      for (const auto* child : children)
+        if (child->tabOrder >= 0) chain.push_back(widgets_.at(child->id));
+    };
+    if (const auto* pages = design_.WithRole(ControlRole::PageContainer))
+      for (const auto* page : design_.PagesOf(pages->name)) addInTabOrder(page->name);
+    if (const auto* next = design_.WithRole(ControlRole::NextButton)) addInTabOrder(next->parent);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  }
+
+  const FormResource& design_;
+  const FileSystem& files_;
+  const std::function<void(ControlId)>& onClick_;
+  FormWidgets widgets_;
+};
+
+}  // namespace
+
+FormWidgets BuildForm(const FormResource& design, const FileSystem& files, QWidget* form,
+                      const std::function<void(ControlId)>& onClick) {
+  return Builder(design, files, onClick).Build(form);
+}
+
+}  // namespace setup
