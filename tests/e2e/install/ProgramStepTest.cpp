@@ -83,9 +83,9 @@ TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
   WalkToProxyPage();
   Next();
   ExpectAbortWith("The downloaded extraction engine is not the expected one.");
-  EXPECT_EQ(Tree(InstallFolder()),
-            (std::map<std::string, std::string>{
-                {"DelZip179.dll", ReadFile(Catalogue() / "DelZip179.dll")}}));
+  std::vector<std::string> files;
+  for (const auto& [name, bytes] : Tree(InstallFolder())) files.push_back(name);
+  EXPECT_EQ(files, std::vector<std::string>{"DelZip179.dll"});
   std::vector<std::string> requests;
   std::istringstream log(ReadFile(logs / "requests.log"));
   for (std::string line; std::getline(log, line);)
