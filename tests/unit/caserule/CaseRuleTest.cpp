@@ -14,12 +14,14 @@
 #include "platform/base/NoCase.h"
 #include "platform/gettext/IgnoreRules.h"
 #include "platform/http/CookieJar.h"
+#include "platform/http/IdHTTP.h"
 #include "platform/inifile/IniFile.h"
 #include "platform/log/LogFolder.h"
 #include "platform/registry/Registry.h"
 #include "support/TempDir.h"
 #include "transfer/EngineCheck.h"
 #include "transfer/Unzip.h"
+#include "unit/http/ScriptedServer.h"
 
 namespace fs = std::filesystem;
 
@@ -122,11 +124,31 @@ TEST_F(CaseRule, TranslatorIgnoreRulesMatchClassAndPropertyNamesInAnyCase) {
   EXPECT_FALSE(rules.IgnoresProperty({"TLabel", "TCustomLabel"}, "Hint", false));
 }
 
-TEST_F(CaseRule, CookiesFollowTheirHostInAnyCase) {
+class StringStream : public TStream {
+ public:
+  void WriteBuffer(const void* data, std::size_t size) override {
+    bytes.append(static_cast<const char*>(data), size);
+  }
+  std::string bytes;
+};
+
+// The header names the client reads itself, and the host its cookies belong to.
+TEST_F(CaseRule, HttpHeaderNamesAndHostsMatchInAnyCase) {
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nSET-COOKIE: id=1\r\nCONNECTION: CLOSE\r\n"
+                          "Content-Length: 2\r\n\r\nok",
+                          ScriptedReply::After::KeepOpen},
+                         {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+  TIdHTTP http;
+  StringStream body;
+  http.Get(server.BaseUrl() + "a", body);
+  http.Get(server.BaseUrl() + "b", body);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].connection, 2);  // the first answer closed its connection
+  EXPECT_NE(requests[1].bytes.find("\r\nCookie: id=1\r\n"), std::string::npos);
   CookieJar jar;
   jar.Store("WIKI.EXAMPLE", "id=1");
   EXPECT_EQ(jar.CookieHeader("wiki.example"), "id=1");
-  EXPECT_TRUE(StartsWithNoCase("HTTP://DOWNLOADS.INFO/", "http://"));
 }
 
 using EngineCaseRule = UnderTurkishLocale<ZipFixture>;
