@@ -1,8 +1,9 @@
 // The one rule for names whose letter case carries no meaning: settings sections and
-// keys, registry keys and value names, archive entry names, header fields, hexadecimal
-// digests, language codes. Only A-Z pair with a-z, whatever the C locale says:
-// std::tolower and std::toupper follow it, and under a Turkish locale "I" and "i" are
-// not one letter for them. Header-only, so that the engine module shares it.
+// keys, registry keys and value names, file and archive entry names, header fields,
+// hexadecimal digests, class and property names. Only A-Z pair with a-z, whatever the
+// C locale says: std::tolower and std::toupper follow it, and under a Turkish locale
+// "I" and "i" are not one letter for them. Header-only, so that the engine module
+// shares it.
 #pragma once
 
 #include <algorithm>
