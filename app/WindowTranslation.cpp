@@ -169,8 +169,11 @@ std::unique_ptr<Translatable> ComponentSettings(
     std::string_view className, std::string name, Component& component,
     const std::map<std::string, std::string>& groupClasses) {
   const TextSettingTable<Component>& table = Component::TextSettings();
-  std::vector<std::string> paths = table.Names();
-  paths.insert(paths.begin(), "Name");
+  const std::vector<std::string> names = table.Names();
+  std::vector<std::string> paths;
+  paths.reserve(names.size() + 1);
+  paths.emplace_back("Name");
+  paths.insert(paths.end(), names.begin(), names.end());
   return std::make_unique<SettingGroup>(
       Chain(className), "", std::move(paths), groupClasses,
       [&table, &component, name](const std::string& path) {
