@@ -163,23 +163,24 @@ class SettingGroup final : public Translatable {
   std::map<std::string, std::unique_ptr<SettingGroup>> groups_;
 };
 
-// A non-visual component: its name, then its own settings.
+// A non-visual component: its name, then the settings of its table.
 template <typename Component>
 std::unique_ptr<Translatable> ComponentSettings(
     std::string_view className, std::string name, Component& component,
     const std::map<std::string, std::string>& groupClasses) {
-  const auto& settings = Component::TextSettingPaths();
+  const TextSettingTable<Component>& table = Component::TextSettings();
+  const std::vector<std::string> names = table.Names();
   std::vector<std::string> paths;
-  paths.reserve(settings.size() + 1);
+  paths.reserve(names.size() + 1);
   paths.emplace_back("Name");
-  paths.insert(paths.end(), settings.begin(), settings.end());
+  paths.insert(paths.end(), names.begin(), names.end());
   return std::make_unique<SettingGroup>(
       Chain(className), "", std::move(paths), groupClasses,
-      [&component, name](const std::string& path) {
-        return path == "Name" ? name : component.GetTextSetting(path);
+      [&table, &component, name](const std::string& path) {
+        return path == "Name" ? name : table.Get(component, path);
       },
-      [&component](const std::string& path, const std::string& text) {
-        if (path != "Name") component.SetTextSetting(path, text);
+      [&table, &component](const std::string& path, const std::string& text) {
+        if (path != "Name") table.Set(component, path, text);
       });
 }
 

@@ -26,7 +26,7 @@
 #include "engine/EntryPlaces.h"
 #include "engine/EntryWriter.h"
 #include "engine/FolderTree.h"
-#include "platform/gettext/NoCase.h"
+#include "platform/base/NoCase.h"
 
 namespace setup::engine {
 namespace {

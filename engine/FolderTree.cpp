@@ -5,18 +5,9 @@
 
 #include <cerrno>
 
-#include "platform/gettext/NoCase.h"
+#include "platform/base/NoCase.h"
 
 namespace setup::engine {
-namespace {
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = AsciiLower(c);
-  return lower;
-}
-
-}  // namespace
 
 FolderTree::FolderTree(std::string base) {
   nodes_.push_back({kBase, std::move(base), {}, {}, false});
@@ -44,20 +35,20 @@ std::string FolderTree::Resolve(Folder folder, const std::string& part) {
   if (lstat((Path(folder) + "/" + part).c_str(), &info) == 0) return part;
   List(folder);
   const auto& names = nodes_[folder].names;
-  const auto match = names.find(Lower(part));
+  const auto match = names.find(AsciiLowerText(part));
   return match == names.end() ? part : match->second;
 }
 
 void FolderTree::Add(Folder folder, const std::string& name) {
-  if (nodes_[folder].names.emplace(Lower(name), name).second) held_ += 2 * name.size();
+  if (nodes_[folder].names.emplace(AsciiLowerText(name), name).second) held_ += 2 * name.size();
 }
 
 bool FolderTree::Knows(Folder folder, const std::string& part) const {
-  return nodes_[folder].folders.count(Lower(part)) != 0;
+  return nodes_[folder].folders.count(AsciiLowerText(part)) != 0;
 }
 
 int FolderTree::Enter(Folder& folder, const std::string& part) {
-  const std::string key = Lower(part);
+  const std::string key = AsciiLowerText(part);
   if (const auto known = nodes_[folder].folders.find(key); known != nodes_[folder].folders.end()) {
     folder = known->second;
     return 0;

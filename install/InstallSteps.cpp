@@ -1,6 +1,6 @@
 #include "install/InstallSteps.h"
 
-#include <cctype>
+#include "platform/base/NoCase.h"
 
 namespace setup {
 
@@ -9,8 +9,7 @@ InstallSteps::InstallSteps(const FileSystem& files, StepComponents components,
     : files_(files), components_(components), server_(std::move(server)) {}
 
 std::string InstallFolder(char drive) {
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive)))) +
-         ":\\KORVANEMAIN\\";
+  return std::string(1, AsciiUpper(drive)) + ":\\KORVANEMAIN\\";
 }
 
 void InstallSteps::ApplyProxy(const IWizardView& view) {

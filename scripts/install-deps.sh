@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  dpkg-dev file
+  dpkg-dev file locales
   qt6-base-dev qt6-base-private-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,4 +20,10 @@ if ((${#missing[@]})); then
   [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# Names are compared under a Turkish locale too, where the C library's case rules differ.
+if ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+  sudo_cmd=()
+  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi

@@ -1,11 +1,10 @@
 #include "shelllink/ShellLink.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/base/SysUtils.h"
-#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/base/TextCodec.h"
+#include "platform/shelllink/ShellLinkObject.h"
 
 namespace setup {
 namespace {
@@ -91,27 +90,16 @@ void TShellLink::Read() {
   workingDirectory_ = Taken(link->GetWorkingDirectory(buffer, kBufferSize), buffer);
 }
 
-const std::vector<std::string>& TShellLink::TextSettingPaths() {
-  static const std::vector<std::string> paths = {"Arguments", "Description", "IconFile",
-                                                 "LinkFile",  "ProgramFile", "WorkingDirectory"};
-  return paths;
-}
-
-std::string* TShellLink::TextSetting(std::string_view path) {
-  std::string* const fields[] = {&arguments_, &description_, &iconFile_,
-                                 &linkFile_,  &programFile_, &workingDirectory_};
-  const auto& paths = TextSettingPaths();
-  for (std::size_t i = 0; i < paths.size(); ++i)
-    if (paths[i] == path) return fields[i];
-  throw std::out_of_range("TShellLink has no text setting " + std::string(path));
-}
-
-std::string TShellLink::GetTextSetting(std::string_view path) const {
-  return *const_cast<TShellLink*>(this)->TextSetting(path);
-}
-
-void TShellLink::SetTextSetting(std::string_view path, std::string value) {
-  *TextSetting(path) = std::move(value);
+const TextSettingTable<TShellLink>& TShellLink::TextSettings() {
+  using Table = TextSettingTable<TShellLink>;
+  static const Table table("TShellLink",
+                           {Table::Member<&TShellLink::arguments_>("Arguments"),
+                            Table::Member<&TShellLink::description_>("Description"),
+                            Table::Member<&TShellLink::iconFile_>("IconFile"),
+                            Table::Member<&TShellLink::linkFile_>("LinkFile"),
+                            Table::Member<&TShellLink::programFile_>("ProgramFile"),
+                            Table::Member<&TShellLink::workingDirectory_>("WorkingDirectory")});
+  return table;
 }
 
 }  // namespace setup

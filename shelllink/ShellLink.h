@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/TextSettings.h"
 #include "platform/shelllink/ComObject.h"
 
 namespace setup {
@@ -48,15 +49,10 @@ class TShellLink {
   // no link object can be had; a missing or unreadable file gives empty texts.
   void Read();
 
-  // The text properties by name, in declaration order, for walkers such as the
-  // translator; an unknown name raises std::out_of_range.
-  static const std::vector<std::string>& TextSettingPaths();
-  std::string GetTextSetting(std::string_view path) const;
-  void SetTextSetting(std::string_view path, std::string value);
+  // The text properties by name, in declaration order.
+  static const TextSettingTable<TShellLink>& TextSettings();
 
  private:
-  std::string* TextSetting(std::string_view path);
-
   const ComObjectFactory& factory_;
   std::string arguments_;
   std::string description_;

@@ -1,9 +1,7 @@
 #include "transfer/EngineCheck.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/base/Exception.h"
+#include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/digest/Sha256.h"
@@ -17,9 +15,7 @@ void VerifyEngine(const FileSystem& files, std::string_view enginePath,
   const auto native = files.ToNative(enginePath);
   if (!native) throw Exception(Format(_("Cannot read file %s"), shown));
   const std::string actual = FileSha256Hex(*native, shown);
-  const bool same =
-      std::equal(actual.begin(), actual.end(), expectedDigestHex.begin(), expectedDigestHex.end(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  const bool same = EqualsNoCase(actual, expectedDigestHex);
   LogEvent("Engine check of " + shown + ": expected " + std::string(expectedDigestHex) +
            ", found " + actual + (same ? ", accepted" : ", refused"));
   if (!same) throw Exception(_("The downloaded extraction engine is not the expected one."));

@@ -1,11 +1,11 @@
 #include "platform/base/FileSystem.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/base/Exception.h"
+#include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 
@@ -13,15 +13,6 @@ namespace fs = std::filesystem;
 
 namespace setup {
 namespace {
-
-char Upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -50,7 +41,7 @@ std::string MatchEntry(const fs::path& dir, const std::string& part) {
   if (fs::exists(dir / part, ec)) return part;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (EqualNoCase(name, part)) return name;
+    if (EqualsNoCase(name, part)) return name;
   }
   return part;
 }
@@ -80,13 +71,12 @@ FileSystem::FileSystem(fs::path prefix) : prefix_(std::move(prefix)) {
     for (fs::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
       // "c:" is a drive; "c::" is the raw device behind it.
-      if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
-        continue;
+      if (name.size() != 2 || name[1] != ':' || !IsAsciiLetter(name[0])) continue;
       std::error_code statError;
       if (!fs::is_directory(it->path(), statError)) continue;
       fs::path root = fs::weakly_canonical(it->path(), statError);
       if (statError) continue;
-      drives_.push_back({Upper(name[0]), root});
+      drives_.push_back({AsciiUpper(name[0]), root});
     }
     std::sort(drives_.begin(), drives_.end(),
               [](const FixedDrive& a, const FixedDrive& b) { return a.letter < b.letter; });
@@ -97,7 +87,7 @@ FileSystem::FileSystem(fs::path prefix) : prefix_(std::move(prefix)) {
 
 const FixedDrive* FileSystem::Find(char letter) const {
   for (const auto& drive : drives_)
-    if (drive.letter == Upper(letter)) return &drive;
+    if (drive.letter == AsciiUpper(letter)) return &drive;
   return nullptr;
 }
 
@@ -113,7 +103,7 @@ char FileSystem::CurrentDrive() const {
 std::optional<fs::path> FileSystem::ToNative(std::string_view path) const {
   fs::path base;
   std::string_view rest = path;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
     const FixedDrive* drive = Find(path[0]);
     if (!drive) return std::nullopt;
     base = drive->root;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gettext/NoCase.h"
+#include "platform/base/NoCase.h"
 
 namespace setup {
 namespace {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/gettext/NoCase.h"
+#include "platform/base/NoCase.h"
 
 namespace setup {
 namespace {

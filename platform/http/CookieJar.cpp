@@ -11,7 +11,7 @@ void CookieJar::Store(std::string_view host, std::string_view setCookieValue) {
   const std::size_t equals = pair.find('=');
   if (equals == std::string_view::npos || TrimBlanks(pair.substr(0, equals)).empty()) return;
   if (pair.size() > kMaxCookieBytes) return;
-  const std::string key = LowerText(host);
+  const std::string key = AsciiLowerText(host);
   const std::string_view name = TrimBlanks(pair.substr(0, equals));
   const auto same = std::find_if(cookies_.begin(), cookies_.end(),
                                  [&](const Cookie& c) { return c.host == key && c.name == name; });
@@ -28,7 +28,7 @@ void CookieJar::Store(std::string_view host, std::string_view setCookieValue) {
 }
 
 std::string CookieJar::CookieHeader(std::string_view host) const {
-  const std::string key = LowerText(host);
+  const std::string key = AsciiLowerText(host);
   std::string header;
   for (const auto& cookie : cookies_) {
     if (cookie.host != key) continue;

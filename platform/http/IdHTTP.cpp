@@ -166,16 +166,6 @@ bool ChunkedNotLast(const Parser& parser) {
   return false;
 }
 
-// The text setting named by path in a client, const or not; null for other names.
-template <typename Client>
-auto* TextSettingOf(Client& client, std::string_view path) {
-  decltype(&client.Request.Accept) setting = nullptr;
-  if (path == "Request.Accept") setting = &client.Request.Accept;
-  if (path == "Request.UserAgent") setting = &client.Request.UserAgent;
-  if (path == "ProxyParams.ProxyServer") setting = &client.ProxyParams.ProxyServer;
-  return setting;
-}
-
 bool Accepted(int code, const Parser& parser) {
   return code >= 200 && code <= 299 &&
          parser.get().find(http::field::location) == parser.get().end();
@@ -352,20 +342,16 @@ void TIdHTTP::EndWork(TWorkMode mode) {
   if (--work.level == 0 && OnWorkEnd) OnWorkEnd(*this, mode);
 }
 
-std::vector<std::string> TIdHTTP::TextSettingPaths() {
-  return {"Request.Accept", "Request.UserAgent", "ProxyParams.ProxyServer"};
-}
-
-std::string TIdHTTP::GetTextSetting(std::string_view path) const {
-  const std::string* setting = TextSettingOf(*this, path);
-  return setting ? *setting : std::string();
-}
-
-bool TIdHTTP::SetTextSetting(std::string_view path, std::string value) {
-  std::string* setting = TextSettingOf(*this, path);
-  if (!setting) return false;
-  *setting = std::move(value);
-  return true;
+const TextSettingTable<TIdHTTP>& TIdHTTP::TextSettings() {
+  static const TextSettingTable<TIdHTTP> table(
+      "TIdHTTP",
+      {{"Request.Accept", [](const TIdHTTP& c) { return c.Request.Accept; },
+        [](TIdHTTP& c, std::string text) { c.Request.Accept = std::move(text); }},
+       {"Request.UserAgent", [](const TIdHTTP& c) { return c.Request.UserAgent; },
+        [](TIdHTTP& c, std::string text) { c.Request.UserAgent = std::move(text); }},
+       {"ProxyParams.ProxyServer", [](const TIdHTTP& c) { return c.ProxyParams.ProxyServer; },
+        [](TIdHTTP& c, std::string text) { c.ProxyParams.ProxyServer = std::move(text); }}});
+  return table;
 }
 
 }  // namespace setup

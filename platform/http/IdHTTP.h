@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/TextSettings.h"
 #include "platform/files/Stream.h"
 
 namespace setup {
@@ -81,12 +82,8 @@ class TIdHTTP {
   // The status line of the last answer exactly as received, without its line end.
   const std::string& ResponseText() const { return responseText_; }
 
-  // The text settings by name ("Request.Accept", ...), for walkers such as the
-  // translator that treat every component's texts alike.
-  static std::vector<std::string> TextSettingPaths();
-  std::string GetTextSetting(std::string_view path) const;
-  // False when path names no text setting.
-  bool SetTextSetting(std::string_view path, std::string value);
+  // The text settings by name ("Request.Accept", ...).
+  static const TextSettingTable<TIdHTTP>& TextSettings();
 
   // The work counting shared by every transfer: only the outermost begin and end of a
   // mode are reported, and each work reports the running total since that begin.

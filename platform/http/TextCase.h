@@ -1,33 +1,12 @@
-// The few text comparisons HTTP needs: header names, schemes and tokens compare without
-// regard to ASCII case, and values lose the blanks around them.
+// The few text rules HTTP needs: header names, schemes and tokens compare by the one
+// case rule, and values lose the blanks around them.
 #pragma once
 
-#include <algorithm>
-#include <cctype>
-#include <string>
 #include <string_view>
 
+#include "platform/base/NoCase.h"
+
 namespace setup {
-
-inline char LowerAscii(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-inline std::string LowerText(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
-  return lower;
-}
 
 // Without the blanks and tabs at either end.
 inline std::string_view TrimBlanks(std::string_view text) {

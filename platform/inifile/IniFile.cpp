@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/Exception.h"
+#include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
@@ -51,19 +52,6 @@ Text<Char> Trim(Text<Char> text) {
   return text;
 }
 
-template <typename Char>
-Char AsciiUpper(Char c) {
-  return c >= Char('a') && c <= Char('z') ? Char(c - 'a' + 'A') : c;
-}
-
-template <typename Char>
-bool EqualNoCase(Text<Char> a, Text<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 // The name of a section header line ("[name]", blanks around the name ignored).
 template <typename Char>
 std::optional<Text<Char>> SectionName(Text<Char> line) {
@@ -95,7 +83,7 @@ std::basic_string<Char> WithProfileText(Text<Char> contents, Text<Char> section,
   // same name are left alone.
   std::size_t header = lines.size();
   for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i)
-    if (auto name = SectionName(lines[i].text); name && EqualNoCase(*name, section)) header = i;
+    if (auto name = SectionName(lines[i].text); name && EqualsNoCase(*name, section)) header = i;
 
   std::size_t replace = lines.size();
   std::size_t insertAfter = header;
@@ -103,7 +91,7 @@ std::basic_string<Char> WithProfileText(Text<Char> contents, Text<Char> section,
     for (std::size_t i = header + 1; i < lines.size() && !SectionName(lines[i].text); ++i) {
       if (Trim(lines[i].text).empty()) continue;
       insertAfter = i;
-      if (replace == lines.size() && EqualNoCase(KeyName(lines[i].text), ident)) replace = i;
+      if (replace == lines.size() && EqualsNoCase(KeyName(lines[i].text), ident)) replace = i;
     }
   }
 

@@ -4,24 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/base/NoCase.h"
 #include "platform/registry/Registry.h"
 
 namespace setup {
 namespace {
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
-  }
-  return true;
-}
 
 // The value with its %NAME% references replaced; no value when one is unknown.
 std::optional<std::string> Expand(std::string_view value, const std::string& user) {
@@ -39,8 +29,9 @@ std::optional<std::string> Expand(std::string_view value, const std::string& use
     if (close == std::string_view::npos) return std::nullopt;
     out.append(value.substr(0, open));
     const std::string_view name = value.substr(open + 1, close - open - 1);
-    const auto it = std::find_if(known.begin(), known.end(),
-                                 [&](const auto& entry) { return SameNoCase(entry.first, name); });
+    const auto it = std::find_if(known.begin(), known.end(), [&](const auto& entry) {
+      return EqualsNoCase(entry.first, name);
+    });
     if (it == known.end()) return std::nullopt;
     out += it->second;
     value.remove_prefix(close + 1);
@@ -80,8 +71,7 @@ std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files) {
     const std::string user = WineUserName();
     if (const auto temp = RegistryTemp(files)) {
       const auto expanded = Expand(*temp, user);
-      const bool absolute = expanded && expanded->size() >= 3 &&
-                            std::isalpha(static_cast<unsigned char>((*expanded)[0])) &&
+      const bool absolute = expanded && expanded->size() >= 3 && IsAsciiLetter((*expanded)[0]) &&
                             (*expanded)[1] == ':' && (*expanded)[2] == '\\';
       if (absolute) {
         if (files.DirectoryExists(*expanded)) {

@@ -1,9 +1,9 @@
 #include "platform/registry/Registry.h"
 
-#include <cctype>
 #include <optional>
 
 #include "platform/base/Exception.h"
+#include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
@@ -11,13 +11,6 @@
 
 namespace setup {
 namespace {
-
-// Key and value names compare without case.
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // "a\\b\" becomes "a\b": empty parts are dropped.
 std::string NormalizeKeyPath(std::string_view path) {
@@ -67,7 +60,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   const bool absolute = !key.empty() && key.front() == '\\';
   const std::string path =
       NormalizeKeyPath(open_ && !absolute ? currentPath_ + "\\" + std::string(key) : key);
-  const std::string wanted = Upper(path);
+  const std::string wanted = AsciiUpperText(path);
 
   std::error_code error;
   const bool hiveExists = std::filesystem::exists(hive, error);
@@ -85,11 +78,11 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   bool found = path.empty() && hiveExists;
   std::map<std::string, RegistryValue, std::less<>> values;
   for (auto& hiveKey : ParseHive(contents)) {
-    const std::string name = Upper(NormalizeKeyPath(hiveKey.path));
+    const std::string name = AsciiUpperText(NormalizeKeyPath(hiveKey.path));
     if (name == wanted) {
       found = true;
       for (auto& value : hiveKey.values)
-        values.insert_or_assign(Upper(value.name), std::move(value));
+        values.insert_or_assign(AsciiUpperText(value.name), std::move(value));
     } else if (name.size() > wanted.size() && name.compare(0, wanted.size(), wanted) == 0 &&
                (wanted.empty() || name[wanted.size()] == '\\')) {
       found = true;
@@ -107,7 +100,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
 }
 
 std::string TRegistry::ReadString(std::string_view name) const {
-  const auto it = values_.find(Upper(name));
+  const auto it = values_.find(AsciiUpperText(name));
   if (it == values_.end()) return {};
   const RegistryValue& value = it->second;
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ)

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/Descriptor.h"
+#include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/digest/Sha256.h"
-#include "platform/gettext/NoCase.h"
 
 namespace setup {
 namespace {

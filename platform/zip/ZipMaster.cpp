@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
@@ -186,26 +185,15 @@ void TZipMaster::Extract() {
   operation.Finish();
 }
 
-const std::vector<std::string>& TZipMaster::TextSettingPaths() {
-  static const std::vector<std::string> paths{"DLLDirectory", "ExtrBaseDir", "Language",
-                                              "ZipFileName"};
-  return paths;
-}
-
-std::string TZipMaster::GetTextSetting(std::string_view path) const {
-  if (path == "DLLDirectory") return dllDirectory_;
-  if (path == "ExtrBaseDir") return extrBaseDir_;
-  if (path == "Language") return language_;
-  if (path == "ZipFileName") return zipFileName_;
-  throw std::invalid_argument("TZipMaster has no text setting " + std::string(path));
-}
-
-void TZipMaster::SetTextSetting(std::string_view path, std::string value) {
-  if (path == "DLLDirectory") return SetDLLDirectory(std::move(value));
-  if (path == "ExtrBaseDir") return SetExtrBaseDir(std::move(value));
-  if (path == "Language") return SetLanguage(std::move(value));
-  if (path == "ZipFileName") return SetZipFileName(std::move(value));
-  throw std::invalid_argument("TZipMaster has no text setting " + std::string(path));
+const TextSettingTable<TZipMaster>& TZipMaster::TextSettings() {
+  using Table = TextSettingTable<TZipMaster>;
+  static const Table table(
+      "TZipMaster", {Table::Member<&TZipMaster::dllDirectory_>("DLLDirectory"),
+                     Table::Member<&TZipMaster::extrBaseDir_>("ExtrBaseDir"),
+                     Table::Member<&TZipMaster::language_>("Language"),
+                     {"ZipFileName", [](const TZipMaster& c) { return c.zipFileName_; },
+                      [](TZipMaster& c, std::string text) { c.SetZipFileName(std::move(text)); }}});
+  return table;
 }
 
 }  // namespace setup

@@ -12,6 +12,7 @@
 
 #include "engine/DelZipEngine.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextSettings.h"
 
 namespace setup {
 
@@ -83,9 +84,7 @@ class TZipMaster {
   std::function<void()> OnProcessMessages;
 
   // The text settings a translation of the window walks; the password is not among them.
-  static const std::vector<std::string>& TextSettingPaths();
-  std::string GetTextSetting(std::string_view path) const;
-  void SetTextSetting(std::string_view path, std::string value);
+  static const TextSettingTable<TZipMaster>& TextSettings();
 
  private:
   class Operation;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <sstream>
 
 #include "InstallHarness.h"
 #include "platform/base/FileSystem.h"
@@ -69,13 +70,28 @@ TEST_F(ProgramStep, EngineDownloadFailing) {
   EXPECT_EQ(Tree(InstallFolder()), (std::map<std::string, std::string>{{"DelZip179.dll", ""}}));
 }
 
+// The engine is judged before anything else is fetched or extracted: a server of its own
+// records every request of the run.
 TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
+  TempDir logs;
+  StaticServer server(Catalogue().parent_path().parent_path(), (logs / "requests.log").string());
+  ASSERT_TRUE(server.Started());
+  config_.server.downloadBaseUrl =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/catalogus/korvane/";
   config_.server.engineDigest = std::string(64, '0');
   Open();
   WalkToProxyPage();
   Next();
   ExpectAbortWith("The downloaded extraction engine is not the expected one.");
-  EXPECT_FALSE(fs::exists(InstallFolder() / "main.zip"));
+  std::vector<std::string> files;
+  for (const auto& [name, bytes] : Tree(InstallFolder())) files.push_back(name);
+  EXPECT_EQ(files, std::vector<std::string>{"DelZip179.dll"});
+  std::vector<std::string> requests;
+  std::istringstream log(ReadFile(logs / "requests.log"));
+  for (std::string line; std::getline(log, line);)
+    if (const auto get = line.find("\"GET "); get != std::string::npos)
+      requests.push_back(line.substr(get + 5, line.find(' ', get + 5) - (get + 5)));
+  EXPECT_EQ(requests, std::vector<std::string>{"/catalogus/korvane/DelZip179.dll"});
 }
 
 TEST_F(ProgramStep, MainArchiveMissing) {

@@ -2,6 +2,8 @@
 // waits for a silent server, and reports every exchange, good or bad.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,27 @@ TEST(IdHTTPEvents, WaitingIsRaisedWhileTheServerSendsNothing) {
   EXPECT_EQ(exchanges[0].BodyBytes, 3);
   EXPECT_FALSE(exchanges[0].ReusedConnection);
   EXPECT_EQ(exchanges[0].Error, "Socket Error # 10060\r\nConnection timed out.");
+}
+
+// The limit at the value the window ships with, on a client nobody has tuned: a server
+// that stops sending fails the transfer after a minute, neither sooner nor never.
+TEST(IdHTTPEvents, AStalledAnswerFailsAfterTheShippedMinute) {
+  using namespace std::chrono;
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall}});
+  TIdHTTP http;
+  const auto start = steady_clock::now();
+  http.OnWaiting = [&](TIdHTTP&) {
+    if (steady_clock::now() - start > 150s) throw std::runtime_error("no read time limit");
+  };
+  StringStream body;
+  std::string message;
+  try {
+    http.Get(server.BaseUrl() + "main.zip", body);
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "Socket Error # 10060\r\nConnection timed out.");
+  EXPECT_GE(steady_clock::now() - start, 59s);  // the wait is counted in whole milliseconds
 }
 
 TEST(IdHTTPEvents, EachExchangeIsReportedWithItsConnection) {

@@ -146,18 +146,21 @@ TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
 
 TEST(IdHTTPSettings, TextSettingsByPath) {
   TIdHTTP http;
-  EXPECT_EQ(
-      TIdHTTP::TextSettingPaths(),
-      (std::vector<std::string>{"Request.Accept", "Request.UserAgent", "ProxyParams.ProxyServer"}));
-  EXPECT_EQ(http.GetTextSetting("Request.Accept"), "text/html, */*");
-  EXPECT_EQ(http.GetTextSetting("Request.UserAgent"), "Mozilla/3.0 (compatible; Indy Library)");
-  EXPECT_EQ(http.GetTextSetting("ProxyParams.ProxyServer"), "");
+  const auto& settings = TIdHTTP::TextSettings();
+  EXPECT_EQ(settings.Names(), (std::vector<std::string>{"Request.Accept", "Request.UserAgent",
+                                                        "ProxyParams.ProxyServer"}));
+  EXPECT_EQ(settings.Get(http, "Request.Accept"), "text/html, */*");
+  EXPECT_EQ(settings.Get(http, "Request.UserAgent"), "Mozilla/3.0 (compatible; Indy Library)");
+  EXPECT_EQ(settings.Get(http, "ProxyParams.ProxyServer"), "");
   EXPECT_EQ(http.ProxyParams.ProxyPort, 0);
 
-  EXPECT_TRUE(http.SetTextSetting("ProxyParams.ProxyServer", "proxy.local"));
+  settings.Set(http, "ProxyParams.ProxyServer", "proxy.local");
   EXPECT_EQ(http.ProxyParams.ProxyServer, "proxy.local");
-  EXPECT_FALSE(http.SetTextSetting("Request.Nothing", "x"));
-  EXPECT_EQ(http.GetTextSetting("Request.Nothing"), "");
+  settings.Set(http, "Request.UserAgent", "Korvane");
+  EXPECT_EQ(http.Request.UserAgent, "Korvane");
+  EXPECT_EQ(http.Request.Accept, "text/html, */*");
+  EXPECT_THROW(settings.Set(http, "Request.Nothing", "x"), EUnknownSetting);
+  EXPECT_THROW(settings.Get(http, "Request.Nothing"), EUnknownSetting);
 }
 
 }  // namespace

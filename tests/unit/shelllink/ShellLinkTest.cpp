@@ -8,8 +8,8 @@
 #include <map>
 #include <tuple>
 
-#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/base/TextCodec.h"
+#include "platform/shelllink/ShellLinkObject.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {
@@ -282,15 +282,19 @@ TEST_F(ShellLinkTest, NoObjectNoChange) {
 
 TEST_F(ShellLinkTest, TextSettingsByName) {
   TShellLink link(recording_);
-  EXPECT_EQ(TShellLink::TextSettingPaths(),
+  const auto& settings = TShellLink::TextSettings();
+  EXPECT_EQ(settings.Names(),
             (std::vector<std::string>{"Arguments", "Description", "IconFile", "LinkFile",
                                       "ProgramFile", "WorkingDirectory"}));
-  for (const auto& path : TShellLink::TextSettingPaths()) link.SetTextSetting(path, path + "!");
+  for (const auto& path : settings.Names()) settings.Set(link, path, path + "!");
+  EXPECT_EQ(link.Arguments(), "Arguments!");
   EXPECT_EQ(link.Description(), "Description!");
+  EXPECT_EQ(link.LinkFile(), "LinkFile!");
+  EXPECT_EQ(link.ProgramFile(), "ProgramFile!");
   EXPECT_EQ(link.WorkingDirectory(), "WorkingDirectory!");
-  EXPECT_EQ(link.GetTextSetting("IconFile"), "IconFile!");
-  EXPECT_THROW(link.GetTextSetting("HotKey"), std::out_of_range);
-  EXPECT_THROW(link.SetTextSetting("Nothing", ""), std::out_of_range);
+  EXPECT_EQ(settings.Get(link, "IconFile"), "IconFile!");
+  EXPECT_THROW(settings.Get(link, "HotKey"), EUnknownSetting);
+  EXPECT_THROW(settings.Set(link, "Nothing", ""), EUnknownSetting);
 }
 
 // Write and Read against our own link object on a prefix.

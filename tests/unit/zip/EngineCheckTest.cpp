@@ -5,6 +5,7 @@
 
 #include "EngineDigest.h"
 #include "platform/base/Exception.h"
+#include "platform/base/NoCase.h"
 #include "platform/digest/Sha256.h"
 #include "support/TempDir.h"
 #include "transfer/EngineCheck.h"
@@ -47,8 +48,7 @@ TEST(EngineCheckTest, OnlyTheExpectedEnginePasses) {
   WriteFile(prefix / "drive_c" / "KORVANEMAIN" / "DelZip179.dll", "abc");
   const FileSystem files(prefix.Path());
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-  std::string upper = abc;
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = AsciiUpperText(abc);
   const std::string differs = "The downloaded extraction engine is not the expected one.";
   struct Case {
     const char* path;

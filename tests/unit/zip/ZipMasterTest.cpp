@@ -205,14 +205,18 @@ TEST_F(ZipMasterTest, AnErrorOfAnEventHandlerLeavesUnchangedAfterTheEngineIsRele
 }
 
 TEST_F(ZipMasterTest, TextSettingsForTheTranslationLeaveThePasswordOut) {
-  const auto& paths = TZipMaster::TextSettingPaths();
-  EXPECT_EQ(paths,
+  const auto& settings = TZipMaster::TextSettings();
+  EXPECT_EQ(settings.Names(),
             (std::vector<std::string>{"DLLDirectory", "ExtrBaseDir", "Language", "ZipFileName"}));
-  EXPECT_EQ(zip_.GetTextSetting("Language"), "NL");
-  zip_.SetTextSetting("ExtrBaseDir", "D:\\");
+  EXPECT_EQ(settings.Get(zip_, "Language"), "NL");
+  settings.Set(zip_, "ExtrBaseDir", "D:\\");
   EXPECT_EQ(zip_.ExtrBaseDir(), "D:\\");
-  EXPECT_THROW(zip_.GetTextSetting("Password"), std::invalid_argument);
-  EXPECT_THROW(zip_.SetTextSetting("Password", "x"), std::invalid_argument);
+  // Naming the archive reads its entries, through the table as through the property.
+  MakeZip("named.zip", {{"a.txt", "a"}, {"b.txt", "b"}});
+  settings.Set(zip_, "ZipFileName", "C:\\KORVANEMAIN\\named.zip");
+  EXPECT_EQ(zip_.Count(), 2);
+  EXPECT_THROW(settings.Get(zip_, "Password"), EUnknownSetting);
+  EXPECT_THROW(settings.Set(zip_, "Password", "x"), EUnknownSetting);
 }
 
 }  // namespace
