@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "platform/base/SysUtils.h"
-#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/base/TextCodec.h"
+#include "platform/shelllink/ShellLinkObject.h"
 
 namespace setup {
 namespace {

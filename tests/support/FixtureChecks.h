@@ -26,10 +26,10 @@ inline void RequireSetUp(bool done, const std::string& what) {
 // A test whose peer is missing: skipped on a developer's machine, failed in CI
 // (SETUP_CI=1, set by scripts/test.sh), where every peer is installed and a skip would
 // pass unseen.
-#define SETUP_REQUIRE_PEER(present, what)                            \
-  do {                                                               \
-    if (!(present)) {                                                \
+#define SETUP_REQUIRE_PEER(present, what)                               \
+  do {                                                                  \
+    if (!(present)) {                                                   \
       if (::setup::test::InCi()) GTEST_FAIL() << what << " is missing"; \
-      GTEST_SKIP() << what << " is missing";                         \
-    }                                                                \
+      GTEST_SKIP() << what << " is missing";                            \
+    }                                                                   \
   } while (false)

@@ -208,7 +208,8 @@ TEST_P(GetFileSocketTest, NoConnectionLeavesEmptiedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GetFileSocketTest,
-    ::testing::Values(SocketCase{"Refused", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
+    ::testing::Values(SocketCase{"Refused",
+                                 "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
                                  "Socket Error # 10061\r\nConnection refused."},
                       SocketCase{"HostNotFound", "http://downloads.invalid/catalogus/korvane/",
                                  "Socket Error # 11001\r\nHost not found."}),

@@ -8,9 +8,9 @@
 
 #include "platform/base/Exception.h"
 #include "support/ChildProcess.h"
+#include "support/FixtureChecks.h"
 #include "support/Peers.h"
 #include "support/TlsPeers.h"
-#include "support/FixtureChecks.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
 #include "unit/http/ScriptedServer.h"

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
-#include "support/Peers.h"
 #include "support/FixtureChecks.h"
+#include "support/Peers.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
 #include "unit/http/ScriptedServer.h"

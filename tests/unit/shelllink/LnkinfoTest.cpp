@@ -5,8 +5,8 @@
 #include "platform/shelllink/ShellLinkObject.h"
 #include "shelllink/ShellLink.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
 #include "support/FixtureChecks.h"
+#include "support/TempDir.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {

@@ -8,8 +8,8 @@
 #include <map>
 #include <tuple>
 
-#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/base/TextCodec.h"
+#include "platform/shelllink/ShellLinkObject.h"
 #include "unit/shelllink/Prefix.h"
 
 namespace setup {

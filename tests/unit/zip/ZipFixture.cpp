@@ -36,7 +36,8 @@ void ZipFixture::InstallEngine(const fs::path& module) const {
 }
 
 void ZipFixture::StartAfresh() const {
-  for (fs::path folder = install_; folder != prefix_.Path().parent_path(); folder = folder.parent_path()) {
+  for (fs::path folder = install_; folder != prefix_.Path().parent_path();
+       folder = folder.parent_path()) {
     for (const auto& item : fs::directory_iterator(folder)) {
       const auto kept = item.path().filename();
       if (item.path() != install_ && item.path() != install_.parent_path() &&
