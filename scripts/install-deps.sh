@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, testing and the demo need.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
   dpkg-dev file locales
   qt6-base-dev qt6-base-private-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates

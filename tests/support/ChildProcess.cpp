@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace setup::test {
 namespace {
@@ -25,6 +24,34 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+void DieWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+}
+
+int LoopbackSocket(sockaddr_in& addr) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("cannot open a socket");
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    throw std::runtime_error("cannot bind a loopback socket");
+  }
+  return fd;
+}
+
+int FreePort() {
+  sockaddr_in addr{};
+  const int fd = LoopbackSocket(addr);
+  close(fd);
+  return ntohs(addr.sin_port);
 }
 
 bool CanConnect(int port) {
@@ -42,16 +69,21 @@ bool CanConnect(int port) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logFile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   auto args = Argv(argv);
-  const int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv.front());
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("cannot start " + argv.front());
+  if (pid_ == 0) {
+    DieWithParent(parent);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
 }
 
 ChildProcess::~ChildProcess() {
@@ -72,33 +104,52 @@ bool ChildProcess::Running() {
 bool ChildProcess::WaitForPort(int port, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (CanConnect(port)) return true;
     if (!Running()) return false;
+    if (CanConnect(port)) return Running();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
 }
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
+int ChildProcess::WaitForPortFile(const std::string& portFile, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline && Running()) {
+    int port = 0;
+    if (std::ifstream(portFile) >> port && port > 0) return WaitForPort(port, timeoutMs) ? port : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+std::unique_ptr<ChildProcess> StartOnFreePort(
+    const std::function<std::unique_ptr<ChildProcess>(int port)>& start, int& port) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = FreePort();
+    auto process = start(port);
+    if (process->WaitForPort(port)) return process;
+  }
+  return nullptr;
+}
+
+int RefusingPort() {
+  static const int port = [] {
+    sockaddr_in addr{};
+    LoopbackSocket(addr);  // held open, never listened on, until the process ends
+    return ntohs(addr.sin_port);
+  }();
+  return port;
 }
 
 int RunCommand(const std::vector<std::string>& argv, const std::string& workingDir) {
+  auto args = Argv(argv);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    DieWithParent(parent);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(127);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    auto args = Argv(argv);
     execvp(args[0], args.data());
     _exit(127);
   }

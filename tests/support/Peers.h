@@ -11,6 +11,11 @@
 
 namespace setup::test {
 
+// Starts tinyproxy with its files in dir, letting 127.0.0.1 through, with further
+// settings lines; sets port; nullptr when it never listened.
+std::unique_ptr<ChildProcess> StartTinyproxy(const TempDir& dir, const std::string& settings,
+                                             int& port);
+
 // tinyproxy, letting 127.0.0.1 through; Started() tells whether it listens.
 class TinyProxy {
  public:
@@ -21,7 +26,7 @@ class TinyProxy {
 
  private:
   TempDir dir_;
-  int port_;
+  int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
   bool started_ = false;
 };
@@ -35,7 +40,8 @@ class StaticServer {
   int Port() const { return port_; }
 
  private:
-  int port_;
+  TempDir dir_;
+  int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
   bool started_ = false;
 };

@@ -1,5 +1,7 @@
 #include "support/TlsPeers.h"
 
+#include "support/Peers.h"
+
 #include <sys/stat.h>
 
 namespace setup::test {
@@ -58,44 +60,42 @@ TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAlt
   return made ? identity : TlsIdentity{};
 }
 
-NginxTls::NginxTls(const std::filesystem::path& root, const TlsIdentity& identity)
-    : port_(FreePort()) {
+// nginx and tinyproxy take their ports from their configurations only.
+NginxTls::NginxTls(const std::filesystem::path& root, const TlsIdentity& identity) {
   OpenToWorkers(root);
   const std::string work = dir_.Path().string();
-  WriteFile(dir_ / "nginx.conf",
-            "daemon off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " + work +
-                "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-                "  log_format fields '$request|$http_host|$http_accept|$http_accept_encoding|"
-                "$http_user_agent|$http_cookie';\n"
-                "  access_log " +
-                work + "/access.log fields;\n  sendfile on;\n  client_body_temp_path " + work +
-                "/body;\n  proxy_temp_path " + work + "/proxy;\n  fastcgi_temp_path " + work +
-                "/fastcgi;\n  uwsgi_temp_path " + work + "/uwsgi;\n  scgi_temp_path " + work +
-                "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
-                " ssl;\n    ssl_certificate " + identity.certificate.string() +
-                ";\n    ssl_certificate_key " + identity.key.string() + ";\n    root " +
-                root.string() + ";\n  }\n}\n");
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"nginx", "-p", work, "-e", work + "/error.log", "-c",
-                               work + "/nginx.conf"},
-      (dir_ / "log").string());
-  started_ = process_->WaitForPort(port_);
+  process_ = StartOnFreePort(
+      [&](int port) {
+        WriteFile(dir_ / "nginx.conf",
+                  "daemon off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " +
+                      work +
+                      "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
+                      "  log_format fields '$request|$http_host|$http_accept|"
+                      "$http_accept_encoding|$http_user_agent|$http_cookie';\n"
+                      "  access_log " +
+                      work + "/access.log fields;\n  sendfile on;\n  client_body_temp_path " +
+                      work + "/body;\n  proxy_temp_path " + work + "/proxy;\n  fastcgi_temp_path " +
+                      work + "/fastcgi;\n  uwsgi_temp_path " + work + "/uwsgi;\n  scgi_temp_path " +
+                      work + "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
+                      " ssl;\n    ssl_certificate " + identity.certificate.string() +
+                      ";\n    ssl_certificate_key " + identity.key.string() + ";\n    root " +
+                      root.string() + ";\n  }\n}\n");
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{"nginx", "-p", work, "-e", work + "/error.log", "-c",
+                                     work + "/nginx.conf"},
+            (dir_ / "log").string());
+      },
+      port_);
+  started_ = process_ != nullptr;
 }
 
 std::string NginxTls::AccessLog() const {
   return std::filesystem::exists(dir_ / "access.log") ? ReadFile(dir_ / "access.log") : "";
 }
 
-TunnelProxy::TunnelProxy(int connectPort) : port_(FreePort()) {
-  WriteFile(dir_ / "tinyproxy.conf",
-            "Port " + std::to_string(port_) +
-                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
-                "LogLevel Info\nConnectPort " +
-                std::to_string(connectPort) + "\nPidFile \"" + (dir_ / "pid").string() + "\"\n");
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"tinyproxy", "-d", "-c", (dir_ / "tinyproxy.conf").string()},
-      (dir_ / "log").string());
-  started_ = process_->WaitForPort(port_);
+TunnelProxy::TunnelProxy(int connectPort) {
+  process_ = StartTinyproxy(dir_, "ConnectPort " + std::to_string(connectPort) + "\n", port_);
+  started_ = process_ != nullptr;
 }
 
 std::string TunnelProxy::Log() const {

@@ -46,7 +46,7 @@ class NginxTls {
 
  private:
   TempDir dir_;
-  int port_;
+  int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
   bool started_ = false;
 };
@@ -61,7 +61,7 @@ class TunnelProxy {
 
  private:
   TempDir dir_;
-  int port_;
+  int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
   bool started_ = false;
 };

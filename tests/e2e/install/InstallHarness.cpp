@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "EngineDigest.h"
+#include "support/FixtureChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +43,9 @@ InstallHarness::InstallHarness() {
   const int made = RunCommand({SETUP_SOURCE_DIR "/demo/make-catalogue.sh",
                                SETUP_BINARY_DIR "/engine/DelZip179.dll", Catalogue().string()});
   unsetenv("SETUP_ARCHIVE_PASSWORD");
-  EXPECT_EQ(made, 0);
+  RequireSetUp(made == 0, "make-catalogue.sh");
   server_ = std::make_unique<StaticServer>(root_ / "www", (root_ / "server.log").string());
-  EXPECT_TRUE(server_->Started());
+  RequireSetUp(server_->Started(), "the static server");
   config_.server.downloadBaseUrl =
       "http://127.0.0.1:" + std::to_string(server_->Port()) + "/catalogus/korvane/";
   config_.server.engineDigest = build::kEngineDigest;

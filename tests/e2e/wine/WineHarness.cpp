@@ -1,5 +1,7 @@
 #include "e2e/wine/WineHarness.h"
 
+#include "support/FixtureChecks.h"
+
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -18,11 +20,11 @@ WineHarness::WineHarness() {
                                SETUP_BINARY_DIR "/engine/DelZip179.dll", Catalogue().string(),
                                SETUP_BINARY_DIR "/demo/content"});
   unsetenv("SETUP_ARCHIVE_PASSWORD");
-  EXPECT_EQ(made, 0);
+  RequireSetUp(made == 0, "make-catalogue.sh");
 
   // Setup runs as the user would start it: from drive C (Wine's Z: drive holds every
   // other folder, the build's too), with the harness's home, which is the prefix's.
-  EXPECT_EQ(wine_->Home(), Home());
+  RequireSetUp(wine_->Home() == Home(), "the prefix's home");
   oldWorkingDir_ = fs::current_path();
   fs::current_path(Drive('c'));
 }
@@ -34,7 +36,7 @@ WineHarness::~WineHarness() {
 }
 
 void WineHarness::SetUp() {
-  if (!wine_) GTEST_SKIP() << "Wine is not installed";
+  SETUP_REQUIRE_PEER(wine_, "Wine");
 }
 
 std::map<std::string, std::string> WineHarness::ReadBack(char drive, const std::string& linkFile) {

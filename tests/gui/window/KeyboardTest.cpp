@@ -14,7 +14,8 @@ namespace setup {
 namespace {
 
 BuildConfiguration Unreachable() {
-  return {{"http://127.0.0.1:" + std::to_string(test::FreePort()) + "/catalogus/korvane/", ""}, ""};
+  return {{"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/", ""},
+          ""};
 }
 
 class KeyboardTest : public ::testing::Test {

@@ -21,7 +21,7 @@ namespace {
 
 // A download server that is not there: the first download fails at once.
 BuildConfiguration Unreachable() {
-  return {{"http://127.0.0.1:" + std::to_string(test::FreePort()) + "/catalogus/korvane/", ""},
+  return {{"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/", ""},
           "sleutel "};
 }
 

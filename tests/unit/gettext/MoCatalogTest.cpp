@@ -247,7 +247,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"no hash table, any offset", 24, 0xffffffff, true},
                       Damage{"string length past the end", 28, 0xffffffff, false},
                       Damage{"string offset past the end", 32, 0xfffffffe, false},
-                      Damage{"string without its NUL", 36, 6, false}));
+                      Damage{"string without its NUL", 36, 6, false}),
+    [](const auto& testCase) {
+      // "bad magic" -> "BadMagic": test names take letters and digits only.
+      std::string name;
+      bool wordStart = true;
+      for (const char* c = testCase.param.what; *c != '\0'; ++c) {
+        const bool lower = *c >= 'a' && *c <= 'z';
+        const bool word = lower || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (word) name += wordStart && lower ? static_cast<char>(*c - 'a' + 'A') : *c;
+        wordStart = !word;
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace setup

@@ -26,15 +26,16 @@ struct AnswerCase {
   std::string message;
   std::string file;
   std::string events;
+  // Bytes of filler after the answer and the file, made inside the case: a large body
+  // in the table would be built by every test process.
+  std::size_t filler = 0;
 };
-
-const std::string kNineMiB(9 << 20, 'z');
 
 const AnswerCase kAnswers[] = {
     {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", After::KeepOpen,
      Failure::None, "", "hello", "begin 5;work 5;end"},
-    {"BeyondEightMiB", "HTTP/1.1 200 OK\r\nContent-Length: 9437184\r\n\r\n" + kNineMiB,
-     After::KeepOpen, Failure::None, "", kNineMiB, "begin 9437184;work 9437184;end"},
+    {"BeyondEightMiB", "HTTP/1.1 200 OK\r\nContent-Length: 9437184\r\n\r\n", After::KeepOpen,
+     Failure::None, "", "", "begin 9437184;work 9437184;end", 9 << 20},
     {"EmptyContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", After::KeepOpen,
      Failure::None, "", "", ""},
     {"Chunked",
@@ -99,7 +100,8 @@ Failure KindOf(const Exception& error) {
 
 TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
   const AnswerCase& c = GetParam();
-  ScriptedServer server({{c.answer, c.after}});
+  const std::string filler(c.filler, 'z');
+  ScriptedServer server({{c.answer + filler, c.after}});
   http_.ReadTimeout = c.after == After::Stall ? 300 : http_.ReadTimeout;
   WriteFile(LocalFile(), "left from an earlier run");
   WorkRecorder recorder(http_);
@@ -115,7 +117,7 @@ TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
 
   EXPECT_EQ(failure, c.failure);
   EXPECT_EQ(message, c.message);
-  EXPECT_EQ(ReadFile(LocalFile()), c.file);
+  EXPECT_EQ(ReadFile(LocalFile()), c.file + filler);
   EXPECT_EQ(recorder.Events(), c.events);
 }
 

@@ -208,7 +208,8 @@ TEST_P(GetFileSocketTest, NoConnectionLeavesEmptiedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GetFileSocketTest,
-    ::testing::Values(SocketCase{"Refused", "http://127.0.0.1:" + std::to_string(FreePort()) + "/",
+    ::testing::Values(SocketCase{"Refused",
+                                 "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
                                  "Socket Error # 10061\r\nConnection refused."},
                       SocketCase{"HostNotFound", "http://downloads.invalid/catalogus/korvane/",
                                  "Socket Error # 11001\r\nHost not found."}),
@@ -230,7 +231,7 @@ TEST_F(GetFileRequestTest, FailureTextsAreTranslatedWhenRaised) {
     return std::string(text);
   });
   ScriptedServer server({{"HTTP/1.1 204 No Content\r\n\r\n"}});
-  const std::string refused = "http://127.0.0.1:" + std::to_string(FreePort()) + "/";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/";
   const std::pair<std::string, std::string> cases[] = {
       {server.BaseUrl(), "Erreur HTTP :204: HTTP/1.1 204 No Content"},
       {refused,

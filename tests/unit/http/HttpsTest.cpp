@@ -8,6 +8,7 @@
 
 #include "platform/base/Exception.h"
 #include "support/ChildProcess.h"
+#include "support/FixtureChecks.h"
 #include "support/Peers.h"
 #include "support/TlsPeers.h"
 #include "transfer/GetFile.h"
@@ -93,7 +94,7 @@ class HttpsCertificateTest
       public ::testing::WithParamInterface<std::tuple<CertificateCase, bool>> {};
 
 TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
-  if (!HavePeers()) GTEST_SKIP() << "openssl, nginx or tinyproxy is not installed";
+  SETUP_REQUIRE_PEER(HavePeers(), "openssl, nginx or tinyproxy");
   const auto& [c, viaProxy] = GetParam();
   ASSERT_TRUE(ca_.Made());
   TestCa other("Some other CA");
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Certificates, HttpsCertificateTest,
                          });
 
 TEST_F(HttpsTest, AddressInUrlIsCheckedAgainstCertificateAddressesAndConnectionIsKept) {
-  if (!HavePeers()) GTEST_SKIP() << "openssl or nginx is not installed";
+  SETUP_REQUIRE_PEER(HavePeers(), "openssl or nginx");
   NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost,IP:127.0.0.1"));
   ASSERT_TRUE(server.Started());
   std::vector<bool> reused;
@@ -145,7 +146,7 @@ TEST_F(HttpsTest, AddressInUrlIsCheckedAgainstCertificateAddressesAndConnectionI
 }
 
 TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
-  if (!HavePeers()) GTEST_SKIP() << "openssl, nginx or tinyproxy is not installed";
+  SETUP_REQUIRE_PEER(HavePeers(), "openssl, nginx or tinyproxy");
   NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost"));
   ASSERT_TRUE(server.Started());
   TunnelProxy proxy(server.Port() == 1 ? 2 : 1);
@@ -164,7 +165,7 @@ TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
 }
 
 TEST_F(HttpsTest, PlainServerOnHttpsUrlFailsTheHandshake) {
-  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  SETUP_REQUIRE_PEER(HaveProgram("python3"), "python3");
   StaticServer server(site_.Path());
   ASSERT_TRUE(server.Started());
   const std::string message = Download("https://127.0.0.1:" + std::to_string(server.Port()) + "/");

@@ -5,6 +5,7 @@
 #include "platform/shelllink/ShellLinkObject.h"
 #include "shelllink/ShellLink.h"
 #include "support/ChildProcess.h"
+#include "support/FixtureChecks.h"
 #include "support/TempDir.h"
 #include "unit/shelllink/Prefix.h"
 
@@ -24,7 +25,7 @@ std::string Output(const std::string& command) {
 }
 
 TEST(Lnkinfo, ReadsTheDesktopShortcut) {
-  if (!test::HaveProgram("lnkinfo")) GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+  SETUP_REQUIRE_PEER(test::HaveProgram("lnkinfo"), "lnkinfo (liblnk-utils)");
   test::Prefix prefix;
   ShellLinkObjectFactory factory(prefix.Files());
   TShellLink link(factory);
@@ -56,7 +57,7 @@ TEST(Lnkinfo, ReadsTheDesktopShortcut) {
 }
 
 TEST(Lnkinfo, ReadsTextsBeyondAscii) {
-  if (!test::HaveProgram("lnkinfo")) GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+  SETUP_REQUIRE_PEER(test::HaveProgram("lnkinfo"), "lnkinfo (liblnk-utils)");
   test::Prefix prefix;
   ShellLinkObjectFactory factory(prefix.Files());
   TShellLink link(factory);

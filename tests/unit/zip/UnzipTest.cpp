@@ -80,8 +80,7 @@ TEST_F(UnzipTest, EncryptedEntriesOpenWithThePassword) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(Native("sub"));
-    fs::remove(Native("WINKEL.DAT"));
+    StartAfresh();
     c.make();
     EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\data.zip"), "");
     EXPECT_EQ(ReadFile(Native("WINKEL.DAT")), secret);
@@ -194,7 +193,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(Native("ok.txt"));
+    StartAfresh();
     c.make(Native("bad.zip"));
     EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip"), "Unzip Error:" + c.message);
     EXPECT_TRUE(fs::exists(Native("bad.zip")));

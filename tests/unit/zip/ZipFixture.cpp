@@ -35,6 +35,18 @@ void ZipFixture::InstallEngine(const fs::path& module) const {
   fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
 }
 
+void ZipFixture::StartAfresh() const {
+  for (fs::path folder = install_; folder != prefix_.Path().parent_path();
+       folder = folder.parent_path()) {
+    for (const auto& item : fs::directory_iterator(folder)) {
+      const auto kept = item.path().filename();
+      if (item.path() != install_ && item.path() != install_.parent_path() &&
+          !(folder == install_ && kept == "DelZip179.dll"))
+        fs::remove_all(item.path());
+    }
+  }
+}
+
 void ZipFixture::TrustEngine(const fs::path& module) {
   InstallEngine(module);
   zip_.SetEngineDigest(FileSha256Hex(module, module.string()));

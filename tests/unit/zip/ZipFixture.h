@@ -34,6 +34,9 @@ class ZipFixture : public ::testing::Test {
   void InstallEngine(const std::filesystem::path& module) const;
   // The same, and makes its digest the one the component expects.
   void TrustEngine(const std::filesystem::path& module);
+  // Empties the whole prefix but for the engine in the install folder, so that a case of
+  // a table starts as the first did and a file one case leaves is blamed on it alone.
+  void StartAfresh() const;
   // Writes the files (relative name, contents) below a fresh source folder and runs
   // Info-ZIP zip there over all of them; extra arguments such as -P go first.
   std::filesystem::path MakeZip(const std::string& archiveName,
