@@ -1,13 +1,8 @@
 #include "platform/view/DriveList.h"
 
-#include <cctype>
+#include "platform/base/NoCase.h"
 
 namespace setup {
-namespace {
-char Upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-}  // namespace
 
 DriveList::DriveList(std::vector<char> letters, char currentDrive) : letters_(std::move(letters)) {
   if (!letters_.empty()) selected_ = 0;
@@ -20,7 +15,7 @@ char DriveList::Drive() const {
 
 void DriveList::SetDrive(char letter) {
   for (std::size_t i = 0; i < letters_.size(); ++i)
-    if (letters_[i] == Upper(letter)) selected_ = static_cast<int>(i);
+    if (letters_[i] == AsciiUpper(letter)) selected_ = static_cast<int>(i);
 }
 
 void DriveList::SelectIndex(int index) {

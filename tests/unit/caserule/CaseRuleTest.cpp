@@ -18,6 +18,7 @@
 #include "platform/inifile/IniFile.h"
 #include "platform/log/LogFolder.h"
 #include "platform/registry/Registry.h"
+#include "platform/view/DriveList.h"
 #include "support/TempDir.h"
 #include "transfer/EngineCheck.h"
 #include "transfer/Unzip.h"
@@ -102,6 +103,7 @@ TEST_F(CaseRule, PathsAndDriveLettersMatchInAnyCase) {
   EXPECT_EQ(files.ToNative("i:\\PRINT\\PRINT.DLL"),
             fs::weakly_canonical(prefix_ / "drive_i" / "Print" / "print.dll"));
   EXPECT_EQ(InstallFolder('i'), "I:\\KORVANEMAIN\\");
+  EXPECT_EQ(DriveList({'C', 'I'}, 'i').Drive(), 'I');
 }
 
 TEST_F(CaseRule, LogFolderExpandsEnvironmentNamesInAnyCase) {
