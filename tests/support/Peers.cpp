@@ -1,8 +1,11 @@
 #include "support/Peers.h"
 
 namespace setup::test {
+namespace {
 
-// tinyproxy takes its port from its configuration only.
+// Starts tinyproxy with its files in dir, letting 127.0.0.1 through, with further
+// settings lines; sets port; nullptr when it never listened. tinyproxy takes its port
+// from its configuration only.
 std::unique_ptr<ChildProcess> StartTinyproxy(const TempDir& dir, const std::string& settings,
                                              int& port) {
   return StartOnFreePort(
@@ -19,8 +22,15 @@ std::unique_ptr<ChildProcess> StartTinyproxy(const TempDir& dir, const std::stri
       port);
 }
 
+}  // namespace
+
 TinyProxy::TinyProxy() {
   process_ = StartTinyproxy(dir_, "", port_);
+  started_ = process_ != nullptr;
+}
+
+TinyProxy::TinyProxy(int connectPort) {
+  process_ = StartTinyproxy(dir_, "ConnectPort " + std::to_string(connectPort) + "\n", port_);
   started_ = process_ != nullptr;
 }
 

@@ -11,15 +11,12 @@
 
 namespace setup::test {
 
-// Starts tinyproxy with its files in dir, letting 127.0.0.1 through, with further
-// settings lines; sets port; nullptr when it never listened.
-std::unique_ptr<ChildProcess> StartTinyproxy(const TempDir& dir, const std::string& settings,
-                                             int& port);
-
-// tinyproxy, letting 127.0.0.1 through; Started() tells whether it listens.
+// tinyproxy, letting 127.0.0.1 through; Started() tells whether it listens. Given a
+// port, it tunnels CONNECT to that port only.
 class TinyProxy {
  public:
   TinyProxy();
+  explicit TinyProxy(int connectPort);
   bool Started() const { return started_; }
   int Port() const { return port_; }
   std::string Log() const;

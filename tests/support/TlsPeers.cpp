@@ -93,13 +93,4 @@ std::string NginxTls::AccessLog() const {
   return std::filesystem::exists(dir_ / "access.log") ? ReadFile(dir_ / "access.log") : "";
 }
 
-TunnelProxy::TunnelProxy(int connectPort) {
-  process_ = StartTinyproxy(dir_, "ConnectPort " + std::to_string(connectPort) + "\n", port_);
-  started_ = process_ != nullptr;
-}
-
-std::string TunnelProxy::Log() const {
-  return ReadFile(dir_ / "log");
-}
-
 }  // namespace setup::test

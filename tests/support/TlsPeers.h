@@ -51,19 +51,4 @@ class NginxTls {
   bool started_ = false;
 };
 
-// tinyproxy that tunnels CONNECT to connectPort only.
-class TunnelProxy {
- public:
-  explicit TunnelProxy(int connectPort);
-  bool Started() const { return started_; }
-  int Port() const { return port_; }
-  std::string Log() const;
-
- private:
-  TempDir dir_;
-  int port_ = 0;
-  std::unique_ptr<ChildProcess> process_;
-  bool started_ = false;
-};
-
 }  // namespace setup::test

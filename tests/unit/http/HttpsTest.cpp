@@ -102,7 +102,7 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   ASSERT_FALSE(identity.certificate.empty());
   NginxTls server(site_.Path(), identity);
   ASSERT_TRUE(server.Started());
-  TunnelProxy proxy(server.Port());
+  TinyProxy proxy(server.Port());
   if (viaProxy) {
     ASSERT_TRUE(proxy.Started()) << proxy.Log();
     http_.ProxyParams.ProxyServer = "127.0.0.1";
@@ -149,7 +149,7 @@ TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
   SETUP_REQUIRE_PEER(HavePeers(), "openssl, nginx or tinyproxy");
   NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost"));
   ASSERT_TRUE(server.Started());
-  TunnelProxy proxy(server.Port() == 1 ? 2 : 1);
+  TinyProxy proxy(server.Port() == 1 ? 2 : 1);
   ASSERT_TRUE(proxy.Started()) << proxy.Log();
   http_.ProxyParams.ProxyServer = "127.0.0.1";
   http_.ProxyParams.ProxyPort = proxy.Port();
