@@ -7,7 +7,6 @@ namespace {
 
 class DataStep : public InstallHarness {
  protected:
-  fs::path Settings() const { return Drive('c') / "KORVANEMAIN" / "SETUP.INI"; }
   bool HasShortcut() const { return fs::exists(Desktop() / "KORVANE.lnk"); }
   void ToDataPage(char drive = 'C') {
     Open();
@@ -28,7 +27,7 @@ TEST_F(DataStep, TypicalRoadInstallsTheEmptyDataSet) {
   Next();
   ExpectEinde();
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(ReadFile(Settings()),
+  EXPECT_EQ(ReadFile(SettingsFile()),
             "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
   const auto tree = Tree(Drive('c') / "KORVANEMAIN");
   for (const char* folder : {"DATA/", "MODELS/", "ARTIKELS/", "ARTIKELS/FOTO/"})
@@ -49,7 +48,7 @@ TEST_F(DataStep, FailedDataDownloadEndsOnAbortWithTheShortcutMade) {
   EXPECT_EQ(View().Front(), FrontButton::Finish);
   EXPECT_FALSE(View().CancelVisible());
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|HTTP/1.0 404 File not found"});
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_TRUE(HasShortcut());
 }
 
@@ -66,13 +65,13 @@ TEST_F(DataStep, NoDataWithoutTheMarkerReturnsToTheDataPageThenAcceptsAValidLoca
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Setup|De opgegeven locatie bevat geen geldige gegevens."});
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_FALSE(HasShortcut());
 
   SetText(control::kDataLocation, "D:\\BESTAAND");
   Next();
   ExpectEinde();
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_EQ(Tree(Drive('d') / "BESTAAND").size(), 2u);  // nothing created or fetched there
   EXPECT_TRUE(HasShortcut());
 }
@@ -82,13 +81,13 @@ TEST_F(DataStep, ExistingSettingsKeepTheirOtherLines) {
       "; "
       "kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=UK\r\nDATA_DIRECTORY=E:"
       "\\OUD\\DATA\r\nEXTRA=ja\r\n";
-  WriteFile(Settings(), before);
+  WriteFile(SettingsFile(), before);
   WriteFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT", "existing");
   ToDataPage();
   Click(control::kNoData);
   Next();
   ExpectEinde();
-  EXPECT_EQ(ReadFile(Settings()),
+  EXPECT_EQ(ReadFile(SettingsFile()),
             "; "
             "kept\r\n[ANDER]\r\nSLEUTEL=1\r\n\r\n[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=E:"
             "\\OUD\\DATA\r\nEXTRA=ja\r\n");
@@ -98,12 +97,13 @@ TEST_F(DataStep, DataLocationWithOrWithoutBackslashAndOnAnotherDrive) {
   for (const char* location : {"D:\\GEGEVENS", "D:\\GEGEVENS\\"}) {
     SCOPED_TRACE(location);
     fs::remove_all(Drive('d') / "GEGEVENS");
-    fs::remove(Settings());
+    fs::remove(SettingsFile());
     ToDataPage();
     SetText(control::kDataLocation, location);
     Next();
     ExpectEinde();
-    EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\GEGEVENS\\DATA\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\GEGEVENS\\DATA\r\n");
     EXPECT_TRUE(fs::exists(Drive('d') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
     EXPECT_TRUE(fs::is_directory(Drive('d') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
   }
@@ -113,7 +113,7 @@ TEST_F(DataStep, DriveDKeepsEverythingOnD) {
   ToDataPage('D');
   Next();
   ExpectEinde();
-  EXPECT_EQ(ReadFile(Drive('d') / "KORVANEMAIN" / "SETUP.INI"),
+  EXPECT_EQ(ReadFile(SettingsFile('d')),
             "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\KORVANEMAIN\\DATA\r\n");
   EXPECT_TRUE(fs::exists(Drive('d') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"));
 }

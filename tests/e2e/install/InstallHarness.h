@@ -41,6 +41,10 @@ class InstallHarness : public ::testing::Test {
   std::filesystem::path Drive(char letter) const {
     return root_ / "prefix" / (std::string("drive_") + letter);
   }
+  // The settings file the data step writes into the install folder on drive.
+  std::filesystem::path SettingsFile(char drive = 'c') const {
+    return Drive(drive) / "KORVANEMAIN" / "SETUP.INI";
+  }
   std::filesystem::path Desktop() const { return Drive('c') / "users" / "tester" / "Desktop"; }
   std::filesystem::path UserHive() const { return root_ / "prefix" / "user.reg"; }
   // The scratch home folder that $HOME names while the test runs.

@@ -25,7 +25,7 @@ TEST_F(Language, FrenchRoadTranslatesTheWindowAndRecordsFRB) {
   InstallProgram();
   Next();
   EXPECT_EQ(Page(), 7);
-  EXPECT_EQ(ReadFile(Drive('c') / "KORVANEMAIN" / "SETUP.INI"),
+  EXPECT_EQ(ReadFile(SettingsFile()),
             "[SETUP]\r\nTAAL=FRB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
 
   // The Cancel question in French, with the toolkit's own buttons translated too.

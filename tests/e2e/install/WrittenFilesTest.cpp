@@ -15,7 +15,6 @@ namespace {
 
 class WrittenFiles : public InstallHarness {
  protected:
-  fs::path Settings() const { return Drive('c') / "KORVANEMAIN" / "SETUP.INI"; }
   fs::path Launcher() const { return Home() / "Desktop" / "KORVANE.desktop"; }
 
   void ToDataPage() {
@@ -48,7 +47,7 @@ TEST_F(WrittenFiles, NonAsciiDataLocationIsWrittenInWindowsBytes) {
   Next();
   EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
   EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(ReadFile(Settings()),
+  EXPECT_EQ(ReadFile(SettingsFile()),
             "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\Donn\xE9"
             "es\\DATA\r\n");
   // The folders carry the letter as this system names files.
@@ -69,7 +68,7 @@ TEST_F(WrittenFiles, DataLocationTheCodePageCannotHoldEndsOnAbort) {
   EXPECT_EQ(Page(), 8);
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI"});
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_TRUE(fs::exists(Drive('d') / "Δεδομένα" / "DATA" / "WINKEL.DAT"));
   EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));
 }
@@ -132,14 +131,14 @@ TEST_F(WrittenFiles, LauncherThatCannotBeWrittenIsNoFailure) {
 // recorded, which the default error report says, and the window is not left busy.
 TEST_F(WrittenFiles, FifoInPlaceOfTheSettingsFileIsReportedNotWaitedOn) {
   ToDataPage();
-  ASSERT_EQ(::mkfifo(Settings().c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0644), 0);
   Next();
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI."});
   EXPECT_EQ(Page(), 6);
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
-  EXPECT_TRUE(fs::is_fifo(Settings()));
+  EXPECT_TRUE(fs::is_fifo(SettingsFile()));
   EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
 }
 
@@ -164,7 +163,7 @@ TEST_F(WrittenFiles, RelativeDataLocationLandsOnTheRootOfC) {
   TypeDataLocation("GEGEVENS");
   Next();
   EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
-  EXPECT_EQ(ReadFile(Settings()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=GEGEVENS\\DATA\r\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=GEGEVENS\\DATA\r\n");
   EXPECT_TRUE(fs::exists(Drive('c') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
   EXPECT_TRUE(fs::is_directory(Drive('c') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
