@@ -77,7 +77,12 @@ zip_t* EntryWriter::Library(int& error) {
 std::optional<EntryFailure> EntryWriter::Write(const EntryJob& job) {
   written_ = 0;
   OutputFile out;
-  if (const int error = out.Create(job.folder, job.fileName)) return WriteFailed(job.name, error);
+  bool readOnly = false;
+  if (const int error = out.Create(job.directory->get(), job.fileName, readOnly))
+    return readOnly
+               ? EntryFailure{DZ_ERR_WRITE,
+                              "Cannot replace " + job.name + ": the file is read-only", 0, error}
+               : WriteFailed(job.name, error);
   const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
     if (const int error = out.Write(data, size)) return error;
     written_ += size;

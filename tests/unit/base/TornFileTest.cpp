@@ -76,7 +76,8 @@ std::string Outcome(const Case& c, const fs::path& mountPoint, bool full) {
       [[maybe_unused]] const ssize_t sent = ::write(channel[1], text.data(), text.size());
       ::_exit(0);
     };
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
         ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
       answer("no private tmpfs");
     const fs::path prefix = mountPoint / "prefix";
@@ -126,7 +127,8 @@ TEST(TornFile, AFullDiskDuringAnInPlaceRewriteKeepsTheOldBytes) {
       {"the settings file", "drive_c/KORVANEMAIN/SETUP.INI", NearlyAPage("[SETUP]\r\nTAAL=NLB\r\n"),
        [](const FileSystem& files, const fs::path&) {
          try {
-           TIniFile(files, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "DATA_DIRECTORY", "C:\\KORVANEMAIN\\DATA");
+           TIniFile(files, "C:\\KORVANEMAIN\\SETUP.INI")
+               .WriteString("SETUP", "DATA_DIRECTORY", "C:\\KORVANEMAIN\\DATA");
            return true;
          } catch (const EIniFileException&) {
            return false;
@@ -146,9 +148,9 @@ TEST(TornFile, AFullDiskDuringAnInPlaceRewriteKeepsTheOldBytes) {
        }},
       {"the desktop launcher", "Desktop/Korvane.desktop", NearlyAPage(""),
        [](const FileSystem&, const fs::path& prefix) {
-         return WriteDesktopLauncher(prefix / "Desktop",
-                                     {"Korvane", prefix, "C:\\" + Long('p') + "\\KORVANEMAIN.EXE",
-                                      prefix / "drive_c"});
+         return WriteDesktopLauncher(
+             prefix / "Desktop",
+             {"Korvane", prefix, "C:\\" + Long('p') + "\\KORVANEMAIN.EXE", prefix / "drive_c"});
        }},
   };
   test::TempDir mountPoint;
