@@ -46,8 +46,8 @@ TEST_F(LocalFilesTest, PlantedLinksAreNeverFollowed) {
     const char* entry;
   };
   const Case cases[] = {
-      {"a link in place of a folder", [&] { fs::create_directory_symlink(outside, Native("DATA")); },
-       "DATA/x.txt"},
+      {"a link in place of a folder",
+       [&] { fs::create_directory_symlink(outside, Native("DATA")); }, "DATA/x.txt"},
       {"the same link spelt otherwise by the archive",
        [&] { fs::create_directory_symlink(outside, Native("sub")); }, "SUB/x.txt"},
       {"a link deeper down",
@@ -117,10 +117,8 @@ TEST_F(LocalFilesTest, ReplacedFilesKeepTheirModeAndReadOnlyOnesStay) {
       {"a private file", fs::perms(0600), "", fs::perms(0600), "new"},
       {"a file writable by its group", fs::perms(0664), "", fs::perms(0664), "new"},
       {"a new file", fs::perms::none, "", fs::perms(0666 & ~mask), "new"},
-      {"a read-only file", fs::perms(0444),
-       readOnly, fs::perms(0444), "old"},
-      {"a read-only program", fs::perms(0555),
-       readOnly, fs::perms(0555), "old"},
+      {"a read-only file", fs::perms(0444), readOnly, fs::perms(0444), "old"},
+      {"a read-only program", fs::perms(0555), readOnly, fs::perms(0555), "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,8 +144,8 @@ bool IsOurTemporary(const std::string& name) {
 // An extraction killed part-way leaves its temporary files; the next extraction in the
 // folder clears them away, and only them.
 TEST_F(LocalFilesTest, LeftoversOfAKilledExtractionGoWhenTheNextStarts) {
-  MakeRawZip(Native("big.zip"),
-             {{"one.bin", std::string(24 << 20, '1')}, {"DATA/two.bin", std::string(24 << 20, '2')}});
+  MakeRawZip(Native("big.zip"), {{"one.bin", std::string(24 << 20, '1')},
+                                 {"DATA/two.bin", std::string(24 << 20, '2')}});
   fs::create_directories(Native("DATA"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
