@@ -7,7 +7,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "platform/launcher/DesktopLauncher.h"
 #include "platform/registry/Registry.h"
 #include "platform/shelllink/ShellLinkObject.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "unit/base/OrdinaryUser.h"
 
@@ -67,19 +67,11 @@ void Fill(const fs::path& folder) {
 // What became of the file, run in a child process: "in place" (new bytes, same inode),
 // "old kept" (and the writer said it failed), or what went wrong.
 std::string Outcome(const Case& c, const fs::path& mountPoint, bool full) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
-    const auto answer = [&](const std::string& text) {
-      [[maybe_unused]] const ssize_t sent = ::write(channel[1], text.data(), text.size());
-      ::_exit(0);
-    };
+  return test::TextFromChild([&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
         ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
-      answer("no private tmpfs");
+      return "no private tmpfs";
     const fs::path prefix = mountPoint / "prefix";
     const fs::path file = prefix / c.file;
     fs::create_directories(prefix / "drive_c");
@@ -87,35 +79,25 @@ std::string Outcome(const Case& c, const fs::path& mountPoint, bool full) {
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     fs::create_directories(file.parent_path());
     test::WriteFile(file, c.old);
-    if (::chown(file.c_str(), test::kNobody, test::kNobody) != 0) answer("no chown");
+    if (::chown(file.c_str(), test::kNobody, test::kNobody) != 0) return "no chown";
     fs::permissions(file, fs::perms(0666));
     struct stat before {};
     ::stat(file.c_str(), &before);
     if (full) Fill(mountPoint);
     if (::setgroups(0, nullptr) != 0 || ::setgid(test::kNobody) != 0 ||
         ::setuid(test::kNobody) != 0)
-      answer("still root");
+      return "still root";
     const FileSystem files(prefix);
     const bool reported = c.write(files, prefix);
     struct stat after {};
-    if (::stat(file.c_str(), &after) != 0) answer("gone");
+    if (::stat(file.c_str(), &after) != 0) return "gone";
     const std::string bytes = test::ReadFile(file);
-    if (after.st_ino != before.st_ino) answer("replaced, not rewritten in place");
-    if (bytes == c.old) answer(reported ? "old kept, success reported" : "old kept");
-    if (!reported) answer("changed, failure reported");
-    if (bytes.size() <= c.old.size()) answer("shorter");
-    answer("in place");
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (child failed)";
-  return text;
+    if (after.st_ino != before.st_ino) return "replaced, not rewritten in place";
+    if (bytes == c.old) return reported ? "old kept, success reported" : "old kept";
+    if (!reported) return "changed, failure reported";
+    if (bytes.size() <= c.old.size()) return "shorter";
+    return "in place";
+  });
 }
 
 TEST(TornFile, AFullDiskDuringAnInPlaceRewriteKeepsTheOldBytes) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -74,31 +73,17 @@ TEST_F(EngineGuaranteeTest, TheEngineIsMappedFromTheSealedCopy) {
 // so, rather than loading the installed file instead.
 TEST_F(EngineGuaranteeTest, WithoutProcTheLoadFailureSaysWhatIsMissing) {
   MakeRawZip(Native("a.zip"), {{"ok.txt", "ok"}});
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(channel[0]);
+  const std::string text = TextFromChild([this] {
     // A private mount namespace with /proc hidden; as an ordinary user, in a user
     // namespace of its own.
     const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
-    std::string text = "no private mount namespace";
-    if (::unshare(flags) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0) {
-      text = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip") + "|" +
-             (fs::exists(Native("ok.txt")) ? "extracted" : "nothing extracted");
-    }
-    [[maybe_unused]] const ssize_t sent = ::write(channel[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(got));
-  ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
+    if (::unshare(flags) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0)
+      return std::string("no private mount namespace");
+    return UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip") + "|" +
+           (fs::exists(Native("ok.txt")) ? "extracted" : "nothing extracted");
+  });
   EXPECT_EQ(text,
             "Unzip Error:10: Cannot load the extraction engine C:\\KORVANEMAIN\\DelZip179.dll: the "
             "proc file system, through which it is loaded from its checked copy in memory, is "
@@ -131,7 +116,8 @@ TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere)
   const Case cases[] = {
       {"the engine file", [&] { fs::copy_file(SETUP_ENGINE_FILE, kept); }},
       {"no file", [] {}},
-      {"a link to a file", [&] {
+      {"a link to a file",
+       [&] {
          WriteFile(target, "target");
          fs::create_symlink(target, kept);
        }},
@@ -145,7 +131,8 @@ TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere)
     c.arrange();
     const std::set<std::string> before = [&] {
       std::set<std::string> names;
-      for (const auto& item : fs::directory_iterator(install_)) names.insert(item.path().filename());
+      for (const auto& item : fs::directory_iterator(install_))
+        names.insert(item.path().filename());
       return names;
     }();
     const fs::path archive = prefix_.Path() / "a.zip";
@@ -155,7 +142,10 @@ TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere)
     callbacks.context = &messages;
     callbacks.message = &Messages::Add;
     const std::string keepPath = kept.string(), base = install_.string(), path = archive.string();
-    const dz_extract_request request{path.c_str(), "a.zip", base.c_str(), nullptr,
+    const dz_extract_request request{path.c_str(),
+                                     "a.zip",
+                                     base.c_str(),
+                                     nullptr,
                                      DZ_OPT_DIR_NAMES | DZ_OPT_OVERWRITE | DZ_OPT_KEEP_FILE,
                                      keepPath.c_str()};
     EXPECT_EQ(DZ_SHORT_CODE(engine.Extract()(&request, &callbacks)), DZ_ERR_UNSAFE_NAME);
