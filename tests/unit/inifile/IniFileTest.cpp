@@ -271,6 +271,21 @@ TEST_F(IniFileTest, TextsTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// The file is replaced as a whole, never rewritten where it lies: a reader holding the
+// old file (here a hard link to it) keeps the old bytes, the path names a new file.
+TEST_F(IniFileTest, TheFileIsReplacedAtomically) {
+  const std::string old = "[SETUP]\r\nTAAL=NLB\r\n";
+  test::WriteFile(Ini(), old);
+  const std::filesystem::path held = prefix_ / "held.ini";
+  std::filesystem::create_hard_link(Ini(), held);
+  const ino_t inode = InodeOf(Ini());
+  TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+  EXPECT_EQ(test::ReadFile(Ini()), "[SETUP]\r\nTAAL=FRB\r\n");
+  EXPECT_EQ(test::ReadFile(held), old);
+  EXPECT_NE(InodeOf(Ini()), inode);
+  EXPECT_EQ(InodeOf(held), inode);
+}
+
 TEST_F(IniFileTest, ReplacingKeepsThePermissions) {
   test::WriteFile(Ini(), "[SETUP]\r\n");
   std::filesystem::permissions(Ini(), std::filesystem::perms(0640));
