@@ -42,8 +42,9 @@ bool IsLeftOver(const std::string& name) {
          errno == ESRCH;
 }
 
+// Folders are held as paths only: writing into a folder needs no right to list it.
 int OpenBelow(int parent, const std::string& name) {
-  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Why part could not be opened as a folder: ELOOP for a symbolic link.
@@ -67,7 +68,7 @@ std::string TemporaryName(long pid, unsigned n) {
 
 FolderTree::FolderTree(std::string base) {
   nodes_.push_back({kBase, std::move(base), {}, {}, false, nullptr, 0});
-  const int fd = open(nodes_[kBase].name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(nodes_[kBase].name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     baseError_ = errno;
     return;

@@ -15,7 +15,9 @@
 #include "ZipFixture.h"
 #include "engine/DelZipEngine.h"
 #include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
 #include "transfer/Unzip.h"
+#include "unit/base/OrdinaryUser.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,26 @@ TEST_F(LocalFilesTest, ReplacedFilesKeepTheirModeAndReadOnlyOnesStay) {
     EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
     fs::permissions(Native("f.txt"), fs::perms(0644));
   }
+}
+
+// A file this user may not write is read-only to it, whatever its mode says to others:
+// it is not replaced, though the folder would let the replacement through.
+TEST_F(LocalFilesTest, AFileThisUserMayNotWriteStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  WriteFile(Native("f.txt"), "theirs");
+  fs::permissions(Native("f.txt"), fs::perms(0644));
+  MakeRawZip(Native("a.zip"), {{"f.txt", "ours"}, {"ok.txt", "ok"}});
+  fs::permissions(install_, fs::perms(0777));
+  OpenToOthers(prefix_.Path(), install_);
+  const std::string message = TextFromChild([this] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      return std::string("still root");
+    return UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip");
+  });
+  EXPECT_EQ(message, "Unzip Error:" + std::to_string(DZ_ERR_WRITE | EACCES << 16) +
+                         ": Cannot replace f.txt: the file is read-only");
+  EXPECT_EQ(ReadFile(Native("f.txt")), "theirs");
+  EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
 }
 
 bool IsOurTemporary(const std::string& name) {
