@@ -49,6 +49,10 @@ EntryFailure WriteFailed(const std::string& name, int error) {
   return failure;
 }
 
+EntryFailure ReadOnly(const std::string& name, int error) {
+  return {DZ_ERR_WRITE, "Cannot replace " + name + ": the file is read-only", 0, error};
+}
+
 }  // namespace
 
 EntryWriter::EntryWriter(const dz_extract_request& request, int fd,
@@ -79,10 +83,7 @@ std::optional<EntryFailure> EntryWriter::Write(const EntryJob& job) {
   OutputFile out;
   bool readOnly = false;
   if (const int error = out.Create(job.directory->get(), job.fileName, readOnly))
-    return readOnly
-               ? EntryFailure{DZ_ERR_WRITE,
-                              "Cannot replace " + job.name + ": the file is read-only", 0, error}
-               : WriteFailed(job.name, error);
+    return readOnly ? ReadOnly(job.name, error) : WriteFailed(job.name, error);
   const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
     if (const int error = out.Write(data, size)) return error;
     written_ += size;
