@@ -166,15 +166,18 @@ bool IsOurTemporary(const std::string& name) {
 // An extraction killed part-way leaves its temporary files; the next extraction in the
 // folder clears them away, and only them.
 TEST_F(LocalFilesTest, LeftoversOfAKilledExtractionGoWhenTheNextStarts) {
-  MakeRawZip(Native("big.zip"), {{"one.bin", std::string(24 << 20, '1')},
-                                 {"DATA/two.bin", std::string(24 << 20, '2')}});
+  // The engine's own copy in memory stays below the limit, the entries do not.
+  const auto most = static_cast<rlim_t>(fs::file_size(SETUP_ENGINE_FILE) + (4 << 20));
+  const std::size_t entrySize = most + (4 << 20);
+  MakeRawZip(Native("big.zip"), {{"one.bin", std::string(entrySize, '1')},
+                                 {"DATA/two.bin", std::string(entrySize, '2')}});
   fs::create_directories(Native("DATA"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The system kills the extraction once a file grows past this, in the middle of an
-    // entry; the engine's own copy in memory stays below it.
-    const rlimit limit{16 << 20, 16 << 20};
+    // entry.
+    const rlimit limit{most, most};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, SIG_DFL);
     UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\big.zip");
