@@ -18,7 +18,7 @@ namespace {
 std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange) {
   std::string line = "GET " + LogUrl(exchange.Url);
   if (!http.ProxyParams.ProxyServer.empty())
-    line += " via proxy " + http.ProxyParams.ProxyServer + ":" +
+    line += " via proxy " + LogProxy(http.ProxyParams.ProxyServer) + ":" +
             std::to_string(http.ProxyParams.ProxyPort);
   line += exchange.StatusLine.empty() ? ": no answer" : ": " + exchange.StatusLine;
   line += ", " + std::to_string(exchange.BodyBytes) + " bytes in " +

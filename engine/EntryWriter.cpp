@@ -49,6 +49,10 @@ EntryFailure WriteFailed(const std::string& name, int error) {
   return failure;
 }
 
+EntryFailure ReadOnly(const std::string& name, int error) {
+  return {DZ_ERR_WRITE, "Cannot replace " + name + ": the file is read-only", 0, error};
+}
+
 }  // namespace
 
 EntryWriter::EntryWriter(const dz_extract_request& request, int fd,
@@ -77,7 +81,9 @@ zip_t* EntryWriter::Library(int& error) {
 std::optional<EntryFailure> EntryWriter::Write(const EntryJob& job) {
   written_ = 0;
   OutputFile out;
-  if (const int error = out.Create(job.folder, job.fileName)) return WriteFailed(job.name, error);
+  bool readOnly = false;
+  if (const int error = out.Create(job.directory->get(), job.fileName, readOnly))
+    return readOnly ? ReadOnly(job.name, error) : WriteFailed(job.name, error);
   const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
     if (const int error = out.Write(data, size)) return error;
     written_ += size;

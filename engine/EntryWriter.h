@@ -13,6 +13,7 @@
 
 #include "engine/DelZipEngine.h"
 #include "engine/EntryPlaces.h"
+#include "engine/FolderTree.h"
 #include "engine/RawEntry.h"
 
 namespace setup::engine {
@@ -21,9 +22,10 @@ namespace setup::engine {
 struct EntryJob {
   zip_uint64_t index = 0;
   zip_stat_t stat{};
-  std::string name;      // as stored
-  std::string folder;    // native path, made
-  std::string fileName;  // as it will be on disk
+  std::string name;              // as stored
+  std::string folder;            // native path, made
+  FolderTree::Handle directory;  // that folder, open
+  std::string fileName;          // as it will be on disk
 };
 
 // Why an entry was not written; silent when the caller asked to stop.

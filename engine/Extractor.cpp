@@ -75,13 +75,13 @@ class KeptFile {
     if (stat(folder.c_str(), &info) == 0) folder_ = {info.st_dev, info.st_ino};
   }
 
-  // Whether writing name into folder would replace the kept file.
-  bool Covers(const std::string& folder, const std::string& name) const {
+  // Whether writing name into the open folder would replace the kept file.
+  bool Covers(int folder, const std::string& name) const {
     struct stat info;
-    if (file_ && lstat((folder + "/" + name).c_str(), &info) == 0 &&
+    if (file_ && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         Identity{info.st_dev, info.st_ino} == *file_)
       return true;
-    return folder_ && EqualsNoCase(name, name_) && stat(folder.c_str(), &info) == 0 &&
+    return folder_ && EqualsNoCase(name, name_) && fstat(folder, &info) == 0 &&
            Identity{info.st_dev, info.st_ino} == *folder_;
   }
 
@@ -169,6 +169,14 @@ class Extraction final : private Liaison {
     return EntryFailure{shortCode, text, 0, error};
   }
 
+  // Why the folder of an entry could not be reached. A link is left as it is and not
+  // followed: it may lead anywhere, and it may be the user's own.
+  static std::optional<EntryFailure> FolderFailure(const std::string& name, int error) {
+    if (error == ELOOP)
+      return Failure(DZ_ERR_UNSAFE_NAME, "Refused " + name + ": it leads through a symbolic link");
+    return Failure(DZ_ERR_WRITE, "Cannot create " + name + ": " + SystemText(error), error);
+  }
+
   // The entry's route made and its file named; no value, with outcome filled in, when
   // there is nothing to write.
   std::optional<EntryJob> Plan(Outcome& outcome) {
@@ -207,15 +215,20 @@ class Extraction final : private Liaison {
       if (!folders_.Knows(folder, route->parts[i]))
         AwaitFile(folders_.Path(folder) + "/" + folders_.Resolve(folder, route->parts[i]));
       if (const int error = folders_.Enter(folder, route->parts[i])) {
-        outcome.failure =
-            Failure(DZ_ERR_WRITE, "Cannot create " + name + ": " + SystemText(error), error);
+        outcome.failure = FolderFailure(name, error);
         return std::nullopt;
       }
     }
     if (route->folder) return std::nullopt;
+    int error = 0;
+    job.directory = folders_.Open(folder, error);
+    if (!job.directory) {
+      outcome.failure = FolderFailure(name, error);
+      return std::nullopt;
+    }
     job.folder = folders_.Path(folder);
     job.fileName = folders_.Resolve(folder, route->parts.back());
-    if (kept_.Covers(job.folder, job.fileName)) {
+    if (kept_.Covers(job.directory->get(), job.fileName)) {
       outcome.failure = Failure(DZ_ERR_UNSAFE_NAME,
                                 "Refused " + name + ": it would replace the extraction engine");
       return std::nullopt;
@@ -223,7 +236,8 @@ class Extraction final : private Liaison {
     if (!(request_.options & DZ_OPT_OVERWRITE)) {
       AwaitFile(job.folder + "/" + job.fileName);
       struct stat info;
-      if (lstat((job.folder + "/" + job.fileName).c_str(), &info) == 0) return std::nullopt;
+      if (fstatat(job.directory->get(), job.fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::nullopt;
     }
     // Known from now on, so that a later entry spelling it otherwise replaces this one.
     // The data of an entry stored as a symbolic link is written as a plain file holding

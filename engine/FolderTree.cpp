@@ -1,16 +1,80 @@
 #include "engine/FolderTree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/base/NoCase.h"
 
 namespace setup::engine {
+namespace {
+
+constexpr char kTemporaryStart[] = ".dz";
+
+bool AllDigits(const std::string& text, std::size_t from, std::size_t to) {
+  if (from >= to) return false;
+  for (std::size_t i = from; i < to; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// The process that wrote a temporary file of that name; 0 when it is not one.
+long WriterOf(const std::string& name) {
+  if (name.rfind(kTemporaryStart, 0) != 0) return 0;
+  const std::size_t dash = name.find('-');
+  const std::size_t start = sizeof kTemporaryStart - 1;
+  if (dash == std::string::npos || !AllDigits(name, start, dash) ||
+      !AllDigits(name, dash + 1, name.size()) || dash - start > 9)
+    return 0;
+  return std::strtol(name.c_str() + start, nullptr, 10);
+}
+
+// Left by an extraction that ended without clearing up: its process is gone. Files of a
+// process still running, this one included, belong to an extraction under way.
+bool IsLeftOver(const std::string& name) {
+  const long writer = WriterOf(name);
+  return writer > 0 && writer != getpid() && kill(static_cast<pid_t>(writer), 0) != 0 &&
+         errno == ESRCH;
+}
+
+// Folders are held as paths only: writing into a folder needs no right to list it.
+int OpenBelow(int parent, const std::string& name) {
+  return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Why part could not be opened as a folder: ELOOP for a symbolic link.
+int OpenFailure(int parent, const std::string& name) {
+  const int error = errno;
+  struct stat info;
+  if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+    return ELOOP;
+  return error;
+}
+
+}  // namespace
+
+bool IsTemporaryName(const std::string& name) {
+  return WriterOf(name) > 0;
+}
+
+std::string TemporaryName(long pid, unsigned n) {
+  return kTemporaryStart + std::to_string(pid) + "-" + std::to_string(n);
+}
 
 FolderTree::FolderTree(std::string base) {
-  nodes_.push_back({kBase, std::move(base), {}, {}, false});
+  nodes_.push_back({kBase, std::move(base), {}, {}, false, nullptr, 0});
+  const int fd = open(nodes_[kBase].name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    baseError_ = errno;
+    return;
+  }
+  nodes_[kBase].handle = std::make_shared<const Descriptor>(fd);
+  List(kBase, fd);
 }
 
 std::string FolderTree::Path(Folder folder) const {
@@ -21,19 +85,75 @@ std::string FolderTree::Path(Folder folder) const {
   return path;
 }
 
-void FolderTree::List(Folder folder) {
-  if (nodes_[folder].listed) return;
-  nodes_[folder].listed = true;
-  if (DIR* dir = opendir(Path(folder).c_str())) {
-    while (const dirent* item = readdir(dir)) Add(folder, item->d_name);
-    closedir(dir);
+void FolderTree::Hold(Folder folder, int fd) {
+  Node& node = nodes_[folder];
+  node.handle = std::make_shared<const Descriptor>(fd);
+  node.opening = ++openings_;
+  opened_.emplace_back(folder, node.opening);
+  ++open_;
+  // The oldest go first: an archive's entries come folder by folder, so those are the
+  // ones least likely to be needed again.
+  while (open_ > kMostOpen && !opened_.empty()) {
+    const auto [oldest, opening] = opened_.front();
+    opened_.pop_front();
+    if (nodes_[oldest].opening != opening || !nodes_[oldest].handle) continue;
+    nodes_[oldest].handle.reset();
+    --open_;
   }
 }
 
+FolderTree::Handle FolderTree::Open(Folder folder, int& error) {
+  if (nodes_[folder].handle) return nodes_[folder].handle;
+  if (folder == kBase) {
+    error = baseError_ ? baseError_ : EBADF;
+    return nullptr;
+  }
+  // The nearest folder still open, then down again a name at a time.
+  std::vector<Folder> down;
+  Folder from = folder;
+  for (; from != kBase && !nodes_[from].handle; from = nodes_[from].parent) down.push_back(from);
+  Handle parent = nodes_[from].handle;
+  if (!parent) {
+    error = baseError_ ? baseError_ : EBADF;
+    return nullptr;
+  }
+  for (auto next = down.rbegin(); next != down.rend(); ++next) {
+    const int fd = OpenBelow(parent->get(), nodes_[*next].name);
+    if (fd < 0) {
+      error = OpenFailure(parent->get(), nodes_[*next].name);
+      return nullptr;
+    }
+    Hold(*next, fd);
+    parent = nodes_[*next].handle;
+  }
+  return parent;
+}
+
+void FolderTree::List(Folder folder, int fd) {
+  if (nodes_[folder].listed) return;
+  nodes_[folder].listed = true;
+  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* dir = fdopendir(listing);
+  if (!dir) {
+    close(listing);
+    return;
+  }
+  while (const dirent* item = readdir(dir)) {
+    const std::string name = item->d_name;
+    if (IsLeftOver(name) && unlinkat(fd, name.c_str(), 0) == 0) continue;
+    Add(folder, name);
+  }
+  closedir(dir);
+}
+
 std::string FolderTree::Resolve(Folder folder, const std::string& part) {
+  int error = 0;
+  const Handle handle = Open(folder, error);
+  if (!handle) return part;
   struct stat info;
-  if (lstat((Path(folder) + "/" + part).c_str(), &info) == 0) return part;
-  List(folder);
+  if (fstatat(handle->get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return part;
+  List(folder, handle->get());
   const auto& names = nodes_[folder].names;
   const auto match = names.find(AsciiLowerText(part));
   return match == names.end() ? part : match->second;
@@ -53,22 +173,22 @@ int FolderTree::Enter(Folder& folder, const std::string& part) {
     folder = known->second;
     return 0;
   }
+  int error = 0;
+  const Handle parent = Open(folder, error);
+  if (!parent) return error;
   const std::string existing = Resolve(folder, part);
-  const std::string path = Path(folder) + "/" + existing;
-  bool made = false;
-  if (mkdir(path.c_str(), 0777) == 0) {
-    made = true;
-    Add(folder, existing);
-  } else {
-    if (errno != EEXIST) return errno;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return errno;
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  }
+  const bool made = mkdirat(parent->get(), existing.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) return errno;
+  const int fd = OpenBelow(parent->get(), existing);
+  if (fd < 0) return OpenFailure(parent->get(), existing);
+  if (made) Add(folder, existing);
   const auto child = static_cast<Folder>(nodes_.size());
-  nodes_.push_back({folder, existing, {}, {}, made});  // a folder just made holds nothing yet
+  // A folder just made holds nothing yet: it needs no listing.
+  nodes_.push_back({folder, existing, {}, {}, made, nullptr, 0});
   nodes_[folder].folders.emplace(key, child);
   held_ += existing.size() + key.size();
+  Hold(child, fd);
+  if (!made) List(child, fd);
   folder = child;
   return 0;
 }

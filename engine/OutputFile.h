@@ -1,6 +1,7 @@
 // One extracted file on its way to disk: written under a temporary name beside its
 // destination and renamed over it only when complete, so that a failed entry leaves the
 // file it would have replaced as it was, and an existing link is replaced, not followed.
+// A replaced file keeps its permissions; a read-only one is not replaced.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,10 @@ namespace setup::engine {
 
 class OutputFile {
  public:
-  // Each returns 0 or the system's error number.
-  int Create(const std::string& folder, const std::string& name);
+  // Each returns 0 or the system's error number. folder: an open folder, which must stay
+  // open until the file is committed or gone. Create refuses a read-only destination
+  // with EACCES and sets readOnly.
+  int Create(int folder, const std::string& name, bool& readOnly);
   int Write(const char* data, std::size_t size);
   int Commit(std::time_t modified);
 
@@ -22,6 +25,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
  private:
+  int folder_ = -1;
   int fd_ = -1;
   std::string temporary_;
   std::string destination_;

@@ -106,7 +106,30 @@ std::error_code ReplaceAtomically(const fs::path& path, std::string_view bytes,
   return {};
 }
 
-// The bytes first, then the cut, so that a failure leaves as much of the file as it can.
+// Reserves the blocks for size bytes of the open file without changing what it holds.
+// A file system without reservations gets them by the only way left, which writes
+// nothing but the zero bytes past the old end that the rewrite overwrites anyway.
+std::error_code Reserve(int fd, const struct stat& info, std::size_t size) {
+  if (size == 0) return {};
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return {};
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    const std::error_code error = LastError();
+    // Gives back what a partial reservation took beyond the end, where the file system
+    // keeps it.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, info.st_size);
+    return error;
+  }
+  if (static_cast<off_t>(size) <= info.st_size) return {};
+  const int result = ::posix_fallocate(fd, info.st_size, static_cast<off_t>(size) - info.st_size);
+  if (result == 0) return {};
+  [[maybe_unused]] const int cut = ::ftruncate(fd, info.st_size);
+  return {result, std::generic_category()};
+}
+
+// The room for the new bytes is reserved before the first one is written: a full disk or
+// a quota then refuses the write while the file still holds all its old bytes, instead
+// of leaving new lines over old ones. The reservation keeps the file's size, so a refusal
+// changes nothing a reader sees; the bytes come first, then the cut.
 std::error_code RewriteInPlace(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LastError();
@@ -116,6 +139,8 @@ std::error_code RewriteInPlace(const fs::path& path, std::string_view bytes) {
     error = LastError();
   else if (!S_ISREG(info.st_mode))
     error = Error(std::errc::invalid_argument);  // swapped since it was looked at
+  else if (const std::error_code reserved = Reserve(fd, info, bytes.size()); reserved)
+    error = reserved;
   else if (!WriteAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
            ::fsync(fd) != 0)
     error = LastError();

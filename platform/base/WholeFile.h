@@ -31,7 +31,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
 //   its owner where that is allowed). On failure the old file is as it was and no
 //   temporary file is left;
 // - when the folder takes no new entry but the file itself may be written, the file is
-//   rewritten in place, the one case that cannot be atomic.
+//   rewritten in place, the one case that cannot be atomic. Room for the new bytes is
+//   reserved first, so that a full disk or a quota refuses the write before a byte of
+//   the file changes.
 // A new file gets 0666 less the umask.
 std::error_code SaveWholeFile(const std::filesystem::path& path, std::string_view bytes);
 

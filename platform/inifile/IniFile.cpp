@@ -1,5 +1,6 @@
 #include "platform/inifile/IniFile.h"
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -140,6 +141,51 @@ void AppendUtf16(std::string& out, std::u16string_view units, bool bigEndian) {
   }
 }
 
+// The code points of a UTF-8 text, pairs of UTF-16 halves joined.
+std::u32string CodePoints(std::string_view text) {
+  std::u32string points;
+  const std::u16string units = Utf8ToUtf16(text);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      points += static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+      continue;
+    }
+    points += unit;
+  }
+  return points;
+}
+
+std::string CodePointName(char32_t point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
+  return name;
+}
+
+// A line break in a text would become lines of their own in the file, a NUL would end
+// it for Windows' readers: no control character is written.
+std::optional<char32_t> FirstControl(std::string_view text) {
+  for (const char32_t point : CodePoints(text))
+    if (point < 0x20 || point == 0x7F) return point;
+  return std::nullopt;
+}
+
+// The first character of the text that Windows-1252 lacks.
+std::optional<char32_t> FirstUnrepresentable(std::string_view text) {
+  for (const char32_t point : CodePoints(text)) {
+    std::string one;
+    AppendUtf8(one, point);
+    if (!Utf8ToCp1252(one)) return point;
+  }
+  return std::nullopt;
+}
+
+bool HasMark(std::string_view file) {
+  return file.starts_with(kUtf8Mark) || file.starts_with(kUtf16LeMark) ||
+         file.starts_with(kUtf16BeMark);
+}
+
 }  // namespace
 
 std::string WithProfileString(std::string_view contents, std::string_view section,
@@ -183,6 +229,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   const auto fail = [&] {
     return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
   };
+  for (const std::string_view text : {section, ident, value}) {
+    if (const auto control = FirstControl(text))
+      throw EIniFileException(
+          Format(_(N_("Unable to write to %s: the text holds the control character %s")), fileName_,
+                 CodePointName(*control)));
+  }
   const auto native = files_.ToNative(fileName_);
   if (!native) throw fail();
 
@@ -194,6 +246,17 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     contents = std::move(*bytes);
   }
   const auto updated = WithProfileStringInFile(contents, section, ident, value);
+  if (!updated && !HasMark(contents)) {
+    for (const std::string_view text : {section, ident, value}) {
+      if (const auto lacking = FirstUnrepresentable(text)) {
+        std::string character;
+        AppendUtf8(character, *lacking);
+        throw EIniFileException(
+            Format(_(N_("Unable to write to %s: Windows-1252 has no character %s (%s)")), fileName_,
+                   character, CodePointName(*lacking)));
+      }
+    }
+  }
   if (!updated || SaveWholeFile(*native, *updated)) throw fail();
 }
 

@@ -21,9 +21,10 @@ class TIniFile {
   // creating the file, the section or the key as needed. Each call saves the file as a
   // whole (SaveWholeFile: a read-only file is refused, a symlink written through, and
   // anything but a regular file refused unread). The texts (UTF-8) are stored as
-  // Windows-1252. Raises EIniFileException "Unable to write to %s" when the file cannot
-  // be written or a text holds a character that Windows-1252 lacks; nothing is written
-  // then.
+  // Windows-1252. Raises EIniFileException when the file cannot be written ("Unable to
+  // write to %s"), a text holds a control character, or an 8-bit file would need a
+  // character that Windows-1252 lacks (each with its own message naming the character);
+  // nothing is written then.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
 
  private:

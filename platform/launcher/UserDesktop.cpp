@@ -31,13 +31,20 @@ std::optional<fs::path> DesktopDirOfLine(std::string_view line, const fs::path& 
   if (!Take(line, "=")) return std::nullopt;
   line = SkipBlanks(line);
   if (!Take(line, "\"")) return std::nullopt;
-  const std::size_t close = line.rfind('"');
-  if (close == std::string_view::npos) return std::nullopt;
+  // The file is a shell script, sourced by xdg-user-dir: the value ends at the first
+  // quote not escaped, a backslash escapes only what it escapes in shell double quotes,
+  // and what follows may be blanks and a comment, nothing else.
   std::string value;
-  for (std::size_t i = 0; i < close; ++i) {
-    if (line[i] == '\\' && i + 1 < close) ++i;
+  std::size_t i = 0;
+  for (; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() &&
+        std::string_view("$`\"\\").find(line[i + 1]) != std::string_view::npos)
+      ++i;
     value += line[i];
   }
+  if (i == line.size()) return std::nullopt;  // unclosed
+  line = SkipBlanks(line.substr(i + 1));
+  if (!line.empty() && line.front() != '#') return std::nullopt;
   std::string_view text = value;
   if (Take(text, "$HOME")) {
     if (text.empty()) return home;

@@ -13,8 +13,9 @@ namespace setup {
 std::optional<std::filesystem::path> UserDesktopFolder();
 
 // The folder the last valid XDG_DESKTOP_DIR line of a user-dirs.dirs text names: a
-// quoted "$HOME/..." (below home) or an absolute path, with backslash escapes. No value
-// when no line names one.
+// quoted "$HOME/..." (below home) or an absolute path, read as the shell reads it
+// (backslash escapes of double quotes, a comment after the value). No value when no
+// line names one.
 std::optional<std::filesystem::path> DesktopDirFromUserDirs(std::string_view contents,
                                                             const std::filesystem::path& home);
 

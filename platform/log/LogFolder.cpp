@@ -1,9 +1,12 @@
 #include "platform/log/LogFolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +56,45 @@ std::optional<std::string> RegistryTemp(const FileSystem& files) {
   }
 }
 
+// Whether the folder, links followed, lies below the prefix.
+bool InsidePrefix(const std::filesystem::path& folder, const std::filesystem::path& prefix) {
+  std::error_code error;
+  const auto real = std::filesystem::canonical(folder, error);
+  if (error) return false;
+  const auto realPrefix = std::filesystem::canonical(prefix, error);
+  if (error) return false;
+  const auto rest = real.lexically_relative(realPrefix);
+  return !rest.empty() && *rest.begin() != ".." && rest != ".";
+}
+
+// The folder usable for the log: an existing folder inside the prefix.
+std::optional<std::filesystem::path> Usable(const FileSystem& files, const std::string& folder) {
+  if (!files.DirectoryExists(folder)) return std::nullopt;
+  auto native = files.ToNative(folder);
+  if (!native || !InsidePrefix(*native, files.Prefix())) return std::nullopt;
+  return native;
+}
+
+// Makes the missing folders of parts below the drive root, one at a time and never
+// through a link, so that a link planted in the prefix cannot have a folder made
+// wherever it leads.
+bool MakeBelow(const std::filesystem::path& root, const std::vector<std::string>& parts) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& part : parts) {
+    if (fd < 0) return false;
+    if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      ::close(fd);
+      return false;
+    }
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 std::string WineUserName() {
@@ -68,15 +110,17 @@ std::string WineUserName() {
 
 std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files) {
   try {
+    // Without its drive list the prefix is not made yet: nothing is put into it.
+    struct stat drives {};
+    if (::lstat((files.Prefix() / "dosdevices").c_str(), &drives) != 0 || !S_ISDIR(drives.st_mode))
+      return std::nullopt;
     const std::string user = WineUserName();
     if (const auto temp = RegistryTemp(files)) {
       const auto expanded = Expand(*temp, user);
       const bool absolute = expanded && expanded->size() >= 3 && IsAsciiLetter((*expanded)[0]) &&
                             (*expanded)[1] == ':' && (*expanded)[2] == '\\';
       if (absolute) {
-        if (files.DirectoryExists(*expanded)) {
-          if (auto native = files.ToNative(*expanded)) return native;
-        }
+        if (auto native = Usable(files, *expanded)) return native;
       }
     }
     if (user.empty()) return std::nullopt;
@@ -85,10 +129,13 @@ std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files) {
     // would make it.
     const std::string profile = "C:\\users\\" + user;
     for (const std::string& folder : {profile + "\\Temp", profile + "\\AppData\\Local\\Temp"}) {
-      if (files.DirectoryExists(folder)) return files.ToNative(folder);
+      if (auto native = Usable(files, folder)) return native;
     }
-    if (!files.ForceDirectories(profile + "\\Temp")) return std::nullopt;
-    return files.ToNative(profile + "\\Temp");
+    const auto drive = files.ToNative("C:\\");
+    if (!drive || !InsidePrefix(*drive, files.Prefix()) ||
+        !MakeBelow(*drive, {"users", user, "Temp"}))
+      return std::nullopt;
+    return Usable(files, profile + "\\Temp");
   } catch (...) {
     return std::nullopt;
   }

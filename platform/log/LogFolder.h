@@ -17,7 +17,9 @@ std::string WineUserName();
 // in the prefix's registry, with %USERPROFILE%, %USERNAME%, %SystemDrive%, %SystemRoot%
 // and %windir% expanded, when that folder exists; else C:\users\<user>\Temp or
 // C:\users\<user>\AppData\Local\Temp, whichever exists, the first made when neither
-// does. No value when none can be had.
+// does. Only a folder inside the prefix serves, links followed; a folder is made only
+// where no link leads the way, and nothing at all in a prefix without its dosdevices
+// folder (one not made yet). No value when none can be had.
 std::optional<std::filesystem::path> SetupLogFolder(const FileSystem& files);
 
 }  // namespace setup

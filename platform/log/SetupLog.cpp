@@ -213,14 +213,28 @@ std::string EscapeLogText(std::string_view event) {
   return text;
 }
 
-std::string LogUrl(std::string_view url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return std::string(url);
-  const std::size_t hostStart = scheme + 3;
+namespace {
+
+// The text with the user name and password before the host hidden; the host starts at
+// hostStart.
+std::string WithoutUserInfo(std::string_view url, std::size_t hostStart) {
   const std::size_t hostEnd = std::min(url.find('/', hostStart), url.size());
   const std::size_t at = url.substr(0, hostEnd).rfind('@');
   if (at == std::string_view::npos || at < hostStart) return std::string(url);
   return std::string(url.substr(0, hostStart)) + "***@" + std::string(url.substr(at + 1));
+}
+
+}  // namespace
+
+std::string LogUrl(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string(url);
+  return WithoutUserInfo(url, scheme + 3);
+}
+
+std::string LogProxy(std::string_view server) {
+  const std::size_t scheme = server.find("://");
+  return WithoutUserInfo(server, scheme == std::string_view::npos ? 0 : scheme + 3);
 }
 
 namespace {

@@ -73,6 +73,8 @@ std::string EscapeLogText(std::string_view event);
 
 // A URL as the log shows it: user name and password before the host hidden.
 std::string LogUrl(std::string_view url);
+// The proxy server as typed, shown the same way, with or without a scheme.
+std::string LogProxy(std::string_view server);
 
 // The desktop shortcut and the desktop launcher: where each was written, or why not.
 void LogShortcutMade(std::string_view path) noexcept;

@@ -106,6 +106,15 @@ std::int32_t EngineLibrary::OpenChecked(const std::string& target, const std::st
   if (!EqualsNoCase(*digest, expectedDigest))
     return Fail(DZ_ERR_ENGINE_DIGEST,
                 Format(_("The extraction engine %s is not the expected one"), shown));
+  // The loader opens files by name only, and the sealed copy has a name only under /proc.
+  // Loading the installed file instead would undo the check, so without /proc the load
+  // fails, saying so.
+  struct stat route;
+  if (stat(SealedName(memory.get()).c_str(), &route) != 0)
+    return Fail(DZ_ERR_ENGINE_LOAD,
+                Format(_("Cannot load the extraction engine %s: the proc file system, through "
+                         "which it is loaded from its checked copy in memory, is not mounted"),
+                       shown));
   // The loader knows modules by the name they were opened under: should a module that an
   // earlier operation opened under this descriptor's name still be loaded, the sealed copy
   // is opened under another number, never taken for that one.

@@ -173,4 +173,32 @@ bool HaveProgram(const std::string& name) {
   return false;
 }
 
+std::string TextFromChild(const std::function<std::string()>& fn) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no child";
+  if (pid == 0) {
+    ::close(channel[0]);
+    std::string text;
+    try {
+      text = fn();
+    } catch (const std::exception& error) {
+      text = std::string("exception: ") + error.what();
+    }
+    [[maybe_unused]] const ssize_t sent = ::write(channel[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    text += " (child failed)";
+  return text;
+}
+
 }  // namespace setup::test

@@ -44,6 +44,11 @@ int RefusingPort();
 // Runs a command to its end and returns its exit status (-1 when it could not run).
 int RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = "");
 
+// Runs fn in a forked child process, for what must not touch this one (a mount
+// namespace, another user, resource limits), and returns the text fn returned, with
+// " (child failed)" added when the child did not end normally.
+std::string TextFromChild(const std::function<std::string()>& fn);
+
 // True when the program is found on PATH.
 bool HaveProgram(const std::string& name);
 

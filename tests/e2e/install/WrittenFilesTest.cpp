@@ -59,15 +59,17 @@ TEST_F(WrittenFiles, NonAsciiDataLocationIsWrittenInWindowsBytes) {
   EXPECT_FALSE(tree.count("Données/DATA/data.zip"));
 }
 
-// Windows-1252 has no Greek: the data is installed, but recording its folder fails the
-// way an unwritable settings file does, and the old value is not overwritten.
+// Windows-1252 has no Greek: the data is installed, but recording its folder fails with
+// a message naming the first letter the settings file cannot hold, and the old value is
+// not overwritten.
 TEST_F(WrittenFiles, DataLocationTheCodePageCannotHoldEndsOnAbort) {
   ToDataPage();
   TypeDataLocation(QString::fromUtf8("D:\\Δεδομένα"));
   Next();
   EXPECT_EQ(Page(), 8);
   EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI"});
+            std::vector<std::string>{"Setup|Kan niet schrijven naar C:\\KORVANEMAIN\\SETUP.INI: "
+                                     "Windows-1252 kent het teken \xCE\x94 (U+0394) niet"});
   EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
   EXPECT_TRUE(fs::exists(Drive('d') / "Δεδομένα" / "DATA" / "WINKEL.DAT"));
   EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));

@@ -199,7 +199,7 @@ TEST_F(IniFileTest, WhatLiesAtThePath) {
         TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", c.value);
         return 0;
       } catch (const EIniFileException& error) {
-        return error.Message() == "Unable to write to C:\\KORVANEMAIN\\SETUP.INI" ? 1 : 2;
+        return error.Message().starts_with("Unable to write to C:\\KORVANEMAIN\\SETUP.INI") ? 1 : 2;
       }
     };
     const ino_t inode = fs::exists(Ini()) ? InodeOf(Ini()) : 0;
@@ -217,6 +217,73 @@ TEST_F(IniFileTest, WhatLiesAtThePath) {
     for (const auto& entry : fs::directory_iterator(folder))
       EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
   }
+}
+
+// A text the file cannot hold as it is given is refused with a message saying why, and
+// the file stays as it was: a line break would have made lines of its own.
+TEST_F(IniFileTest, TextsTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
+  const std::string old = "[SETUP]\r\nTAAL=NLB\r\n";
+  const std::string utf8Old = "\xEF\xBB\xBF" + old;
+  const std::string control =
+      "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the text holds the control character ";
+  const std::string lacking =
+      "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: Windows-1252 has no character ";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string section, ident, value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"lines smuggled into a value", old, "SETUP", "TAAL", "FRB\r\n[EVIL]\r\nX=1",
+       control + "U+000D"},
+      {"a bare line feed", old, "SETUP", "TAAL", "FRB\nX=1", control + "U+000A"},
+      {"a NUL", old, "SETUP", "TAAL", std::string("FR\0B", 4), control + "U+0000"},
+      {"a tab", old, "SETUP", "TAAL", "FR\tB", control + "U+0009"},
+      {"DEL", old, "SETUP", "TAAL",
+       "FR\x7F"
+       "B",
+       control + "U+007F"},
+      {"in the key's name", old, "SETUP", "TA\nAL", "FRB", control + "U+000A"},
+      {"in the section's name", old, "SET\rUP", "TAAL", "FRB", control + "U+000D"},
+      {"in a UTF-8 file too", utf8Old, "SETUP", "TAAL", "FRB\r\nX=1", control + "U+000D"},
+      {"no file yet", "", "SETUP", "TAAL", "\n", control + "U+000A"},
+      {"a Greek letter", old, "SETUP", "TAAL", "D:\\\xCE\xB1", lacking + "\xCE\xB1 (U+03B1)"},
+      {"a character beyond 16 bits", "", "SETUP", "TAAL", "\xF0\x9F\x98\x80",
+       lacking + "\xF0\x9F\x98\x80 (U+1F600)"},
+      {"in the key's name", old, "SETUP", "\xE2\x82\xAC\xC4\x9F", "x",
+       lacking + "\xC4\x9F (U+011F)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Ini());
+    if (!c.before.empty()) test::WriteFile(Ini(), c.before);
+    try {
+      TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString(c.section, c.ident, c.value);
+      ADD_FAILURE() << "written";
+    } catch (const EIniFileException& error) {
+      EXPECT_EQ(error.Message(), c.message);
+    }
+    if (c.before.empty())
+      EXPECT_FALSE(std::filesystem::exists(Ini()));
+    else
+      EXPECT_EQ(test::ReadFile(Ini()), c.before);
+  }
+}
+
+// The file is replaced as a whole, never rewritten where it lies: a reader holding the
+// old file (here a hard link to it) keeps the old bytes, the path names a new file.
+TEST_F(IniFileTest, TheFileIsReplacedAtomically) {
+  const std::string old = "[SETUP]\r\nTAAL=NLB\r\n";
+  test::WriteFile(Ini(), old);
+  const std::filesystem::path held = prefix_ / "held.ini";
+  std::filesystem::create_hard_link(Ini(), held);
+  const ino_t inode = InodeOf(Ini());
+  TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+  EXPECT_EQ(test::ReadFile(Ini()), "[SETUP]\r\nTAAL=FRB\r\n");
+  EXPECT_EQ(test::ReadFile(held), old);
+  EXPECT_NE(InodeOf(Ini()), inode);
+  EXPECT_EQ(InodeOf(held), inode);
 }
 
 TEST_F(IniFileTest, ReplacingKeepsThePermissions) {

@@ -32,6 +32,15 @@ TEST(UserDirs, DesktopFolderNamedByTheLastValidLine) {
       {"XDG_DESKTOP_DIR=\"$HOME/unclosed\n", std::nullopt},
       {"# XDG_DESKTOP_DIR=\"$HOME/commented\"\n", std::nullopt},
       {"XDG_DESKTOP_DIRS=\"$HOME/other\"\n", std::nullopt},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\" # comment\n", "/home/an/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\t# the \"real\" one\n", "/home/an/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"#comment\n", "/home/an/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desk#top\"\n", "/home/an/Desk#top"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"   \r\n", std::nullopt},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\\b\"\n", "/home/an/a\\b"},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\"b\n", std::nullopt},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\" \"b\"\n", std::nullopt},
+      {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\" junk\n", "/home/an/A"},
   };
   for (const auto& [contents, expected] : cases)
     EXPECT_EQ(DesktopDirFromUserDirs(contents, home), expected) << contents;

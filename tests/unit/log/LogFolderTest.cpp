@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "support/TempDir.h"
 
@@ -90,6 +91,72 @@ TEST_F(LogFolder, NoRegistryAtAll) {
 TEST_F(LogFolder, NoFolderWhenDriveCCannotTakeIt) {
   WriteFile(prefix_ / "drive_c" / "users", "a file where the folder should be");
   EXPECT_EQ(Folder(), std::nullopt);
+}
+
+// Links planted in the prefix never take the log, or a folder made for it, elsewhere:
+// the log goes to a usable folder inside the prefix, or nowhere.
+TEST_F(LogFolder, PlantedLinksLeadNoFolderOutOfThePrefix) {
+  const fs::path outside = tmp_.Path() / "outside";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::optional<fs::path> folder;
+  };
+  const Case cases[] = {
+      {"the user's folder is a link",
+       [&] {
+         fs::create_directories(prefix_ / "drive_c" / "users");
+         fs::create_directory_symlink(outside, profile_);
+       },
+       std::nullopt},
+      {"the users folder is a link",
+       [&] { fs::create_directory_symlink(outside, prefix_ / "drive_c" / "users"); }, std::nullopt},
+      {"the Temp folder is a link out",
+       [&] {
+         fs::create_directories(profile_);
+         fs::create_directory_symlink(outside, wine8Temp_);
+       },
+       std::nullopt},
+      {"the TEMP value names a drive outside the prefix",
+       [&] {
+         fs::create_directories(outside / "Temp");
+         fs::remove(prefix_ / "dosdevices" / "d:");
+         fs::create_directory_symlink(outside, prefix_ / "dosdevices" / "d:");
+         Environment(R"("D:\Temp")");
+       },
+       wine8Temp_},
+      {"a link that stays inside the prefix serves",
+       [&] {
+         fs::create_directories(prefix_ / "drive_d" / "Temp");
+         fs::create_directories(profile_);
+         fs::create_directory_symlink(prefix_ / "drive_d" / "Temp", wine8Temp_);
+       },
+       wine8Temp_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix_ / "drive_c" / "users");
+    fs::remove(prefix_ / "user.reg");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    c.plant();
+    const auto before = std::distance(fs::recursive_directory_iterator(outside), {});
+    EXPECT_EQ(Folder(), c.folder);
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), before);
+    fs::remove(prefix_ / "dosdevices" / "d:");
+    fs::create_directory_symlink("../drive_d", prefix_ / "dosdevices" / "d:");
+  }
+}
+
+// A prefix Wine has not made yet (no dosdevices folder) gets nothing put into it.
+TEST_F(LogFolder, NothingIsMadeInAPrefixNotMadeYet) {
+  fs::remove_all(prefix_ / "dosdevices");
+  const auto before = std::distance(fs::recursive_directory_iterator(prefix_), {});
+  EXPECT_EQ(Folder(), std::nullopt);
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(prefix_), {}), before);
+  fs::remove_all(prefix_);
+  EXPECT_EQ(Folder(), std::nullopt);
+  EXPECT_FALSE(fs::exists(prefix_));
 }
 
 TEST(WineUserName, ANameThatLeadsOutOfTheUsersFolderIsNone) {

@@ -144,5 +144,17 @@ TEST(SetupLog, UrlsLoseTheirUserInformation) {
   for (const auto& [url, shown] : cases) EXPECT_EQ(LogUrl(url), shown) << url;
 }
 
+// The proxy as typed in the window, with or without a scheme, hides its user
+// information as URLs do.
+TEST(SetupLog, ProxiesLoseTheirUserInformation) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"proxy.example", "proxy.example"},
+      {"user:secret@proxy.example", "***@proxy.example"},
+      {"http://user:secret@proxy.example", "http://***@proxy.example"},
+      {"a@b@10.0.0.1", "***@10.0.0.1"},
+      {"proxy.example/path@x", "proxy.example/path@x"}};
+  for (const auto& [server, shown] : cases) EXPECT_EQ(LogProxy(server), shown) << server;
+}
+
 }  // namespace
 }  // namespace setup::test

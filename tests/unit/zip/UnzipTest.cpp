@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 namespace setup::test {
 namespace {
 
-// The message Unzip raises, or "" when it returns normally.
-std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
-  try {
-    Unzip(zip, files, path);
-    return "";
-  } catch (const Exception& error) {
-    return error.Message();
-  }
-}
-
 std::string Backslashed(const fs::path& path) {
   std::string text = path.string();
   std::replace(text.begin(), text.end(), '/', '\\');

@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "EngineDigest.h"
+#include "platform/base/Exception.h"
 #include "platform/digest/Sha256.h"
 #include "support/ChildProcess.h"
+#include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +97,15 @@ void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
       zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
+  try {
+    Unzip(zip, files, path);
+    return "";
+  } catch (const Exception& error) {
+    return error.Message();
+  }
 }
 
 std::string NoiseBytes(std::size_t size, unsigned seed) {

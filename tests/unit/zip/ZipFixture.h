@@ -54,6 +54,9 @@ class ZipFixture : public ::testing::Test {
   int pumped_ = 0;  // calls of OnProcessMessages
 };
 
+// The message Unzip raises, or "" when it returns normally.
+std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path);
+
 // Entries made with libzip, for names and attributes Info-ZIP will not write.
 struct RawEntry {
   std::string name;

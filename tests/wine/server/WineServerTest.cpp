@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "support/TempDir.h"
 
@@ -132,6 +134,27 @@ INSTANTIATE_TEST_SUITE_P(Recorded, DebianFolder,
                                            DebianCase{"Dots", "..", false},
                                            DebianCase{"Empty", "", false}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A record of "." or ".." would lead to /tmp itself or to the root folder: it is refused
+// even with a server's lock held where it would lead.
+TEST_F(WineServerLock, ARecordLeadingOutOfItsFolderIsRefusedWhereALockIsHeld) {
+  const std::pair<const char*, fs::path> cases[] = {{".", "/tmp"}, {"..", "/"}};
+  for (const auto& [recorded, leadsTo] : cases) {
+    SCOPED_TRACE(recorded);
+    if (::access(leadsTo.c_str(), W_OK) != 0) {
+      if (std::getenv("SETUP_CI")) ADD_FAILURE() << leadsTo << " cannot take a server folder";
+      continue;
+    }
+    const fs::path server = leadsTo / ServerName();
+    ASSERT_FALSE(fs::exists(server));
+    fs::create_directories(server);
+    made_.push_back(server);
+    LockHolder holder(server / "lock");
+    ASSERT_TRUE(holder.Locked());
+    WriteFile(prefix_ / "wineserver", recorded);
+    EXPECT_FALSE(WineServerRunning(prefix_.Path()));
+  }
+}
 
 TEST_F(WineServerLock, LockThatIsNoFileIsNoServerAndNeverBlocks) {
   const std::string base = "wine-" + unique_.Path().filename().string();
