@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Setup"));
   setup::SetTranslationIgnoreRules(translation.Translator());
 
-  const setup::FileSystem files(setup::FileSystem::DefaultPrefix());
+  setup::FileSystem files(setup::FileSystem::DefaultPrefix());
   const setup::BuildConfiguration build = setup::CompiledConfiguration();
   const auto log = setup::OpenSetupLog(files, build);
   const setup::ScopedSetupLog logging(*log);

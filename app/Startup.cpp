@@ -98,7 +98,7 @@ std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfi
   return log;
 }
 
-SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translation,
+SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
                          const BuildConfiguration& build)
     : translation_(translation),
       zip_(files),
@@ -107,7 +107,8 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
       view_(MainFormDesign(), files),
       translatable_(MainFormDesign(), view_, http_, zip_, shellLink_),
       steps_(files, {http_, zip_, shellLink_}, build.server),
-      form_(view_, *this, steps_) {
+      windows_(files, view_),
+      form_(view_, *this, steps_, windows_) {
   // The components as the window's design sets them up.
   zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
   zip_.SetUnattended(true);

@@ -56,6 +56,7 @@ class CaseRule : public UnderTurkishLocale<::testing::Test> {
   fs::path DriveC() const { return prefix_.Path() / "drive_c"; }
 
   TempDir prefix_;
+  bool made_ = (MakePrefix(prefix_.Path()), true);
 };
 
 // The files below a folder, as "relative/path" -> contents.
