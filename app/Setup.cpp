@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/Startup.h"
+#include "platform/qt/WindowIcon.h"
 
 int main(int argc, char* argv[]) {
   // Arguments are ignored: not even the toolkit gets to read them.
@@ -11,6 +12,9 @@ int main(int argc, char* argv[]) {
   setup::TranslationPlatform translation(QCoreApplication::applicationDirPath().toStdString());
 
   QApplication::setApplicationName(QStringLiteral("Setup"));
+  // Task bars find the menu entry's name and icon by it (Wayland asks for it by name).
+  QGuiApplication::setDesktopFileName(QStringLiteral("korvane-setup"));
+  QApplication::setWindowIcon(setup::SetupIcon());
   setup::SetTranslationIgnoreRules(translation.Translator());
 
   setup::FileSystem files(setup::FileSystem::DefaultPrefix());

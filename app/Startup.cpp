@@ -8,6 +8,7 @@
 #include "BuildSettings.h"
 #include "EngineDigest.h"
 #include "platform/log/LogFolder.h"
+#include "platform/qt/WindowIcon.h"
 #include "platform/qtgettext/GettextTranslator.h"
 #include "wizard/FormDesign.h"
 
@@ -137,6 +138,7 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
   http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
   };
+  view_.setWindowIcon(SetupIcon());
   view_.installEventFilter(new CloseLogger(&view_));
   const ComponentDesign* container = MainFormDesign().WithRole(ControlRole::PageContainer);
   if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control(container->id))) {

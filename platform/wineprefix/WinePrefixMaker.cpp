@@ -52,8 +52,8 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 
 struct Run {
   bool started = false;
-  bool finished = false;  // ended by itself within the time
-  int exitCode = -1;
+  bool timedOut = false;  // still running at the deadline, and killed
+  int status = 0;         // as waitpid gives it
   std::string output;
 };
 
@@ -114,6 +114,7 @@ Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_
       kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
       close(pipeFds[0]);
+      run.timedOut = true;
       return run;
     }
   }
@@ -121,8 +122,7 @@ Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_
   if (run.output.size() > kDetailTail) run.output.erase(0, run.output.size() - kDetailTail);
   while (!run.output.empty() && std::isspace(static_cast<unsigned char>(run.output.back())))
     run.output.pop_back();
-  run.finished = WIFEXITED(status);
-  run.exitCode = run.finished ? WEXITSTATUS(status) : -1;
+  run.status = status;
   return run;
 }
 
@@ -177,10 +177,12 @@ PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds l
   }
   if (!boot.started)
     outcome.detail = "wineboot could not be started";
-  else if (!boot.finished)
+  else if (boot.timedOut)
     outcome.detail = "wineboot did not end within " + seconds + " s";
-  else if (boot.exitCode != 0)
-    outcome.detail = "wineboot ended with status " + std::to_string(boot.exitCode);
+  else if (WIFSIGNALED(boot.status))
+    outcome.detail = "wineboot was ended by signal " + std::to_string(WTERMSIG(boot.status));
+  else if (WEXITSTATUS(boot.status) != 0)
+    outcome.detail = "wineboot ended with status " + std::to_string(WEXITSTATUS(boot.status));
   // The registry reaches the disk when the prefix's wineserver ends; a prefix whose
   // wineboot failed gets its server ended, so that nothing writes into it afterwards.
   if (wineserver) {
@@ -188,7 +190,7 @@ PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds l
     const Run server =
         RunUntil({wineserver->string(), booted ? "-w" : "-k"}, prefix,
                  booted ? deadline : Clock::now() + std::chrono::seconds(10), keepAlive);
-    if (booted && !server.finished) outcome.detail = "wineserver did not end within " + seconds + " s";
+    if (booted && (!server.started || server.timedOut)) outcome.detail = "wineserver did not end within " + seconds + " s";
   }
   if (outcome.detail.empty() && !PrefixComplete(prefix))
     outcome.detail = "wineboot made no drive C: and registry";
