@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -78,8 +78,8 @@ Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_
   pid_t pid = -1;
   const auto args = CStrings(argv);
   const auto envp = CStrings(env);
-  const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(),
-                                  envp.data());
+  const int spawned =
+      posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(pipeFds[1]);
@@ -190,7 +190,8 @@ PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds l
     const Run server =
         RunUntil({wineserver->string(), booted ? "-w" : "-k"}, prefix,
                  booted ? deadline : Clock::now() + std::chrono::seconds(10), keepAlive);
-    if (booted && (!server.started || server.timedOut)) outcome.detail = "wineserver did not end within " + seconds + " s";
+    if (booted && (!server.started || server.timedOut))
+      outcome.detail = "wineserver did not end within " + seconds + " s";
   }
   if (outcome.detail.empty() && !PrefixComplete(prefix))
     outcome.detail = "wineboot made no drive C: and registry";

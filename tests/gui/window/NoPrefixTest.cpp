@@ -54,8 +54,7 @@ class NoPrefix : public ::testing::Test {
   // A stand-in for a Wine program on PATH; it notes in the scratch folder that it ran.
   void Program(const std::string& name, const std::string& body = "") {
     const fs::path file = bin_ / name;
-    test::WriteFile(file, "#!/bin/sh\necho \"$0 $*\" >>'" + (tmp_ / "ran").string() + "'\n" +
-                              body);
+    test::WriteFile(file, "#!/bin/sh\necho \"$0 $*\" >>'" + (tmp_ / "ran").string() + "'\n" + body);
     fs::permissions(file, fs::perms::owner_all);
   }
   void Open() {
@@ -86,7 +85,7 @@ class NoPrefix : public ::testing::Test {
   TranslationPlatform translation_{SETUP_BINARY_DIR "/app"};
   std::optional<FileSystem> files_;
   std::unique_ptr<SetupWindow> window_;
-  test::MessageBoxWatcher boxes_;
+  std::optional<test::MessageBoxWatcher> boxes_{std::in_place};
 };
 
 struct Language {
@@ -108,20 +107,32 @@ TEST_P(NoPrefixIn, DecliningLeavesNoFolder) {
   Program("wine");
   const auto before = Tree(tmp_.Path());
   Open();
-  test::AnswerNextBox([](QMessageBox& box) { box.grab().save(ShotFolder() + "/question.png"); },
-                      QMessageBox::No);
-  boxes_.answers = {QMessageBox::Ok};
+  boxes_.reset();  // the boxes are answered here, the question after it was rendered
+  std::vector<QString> texts, titles;
+  std::vector<QMessageBox::Icon> icons;
+  auto seen = [&](QMessageBox& box) {
+    texts.push_back(box.text());
+    titles.push_back(box.windowTitle());
+    icons.push_back(box.icon());
+  };
+  test::AnswerNextBox(
+      [&](QMessageBox& question) {
+        seen(question);
+        question.grab().save(ShotFolder() + "/question-" + GetParam().name + ".png");
+        test::AnswerNextBox(seen, QMessageBox::Ok);
+      },
+      QMessageBox::No);
   LeaveStartPage(GetParam().french);
-  ASSERT_EQ(boxes_.seen.size(), 2u);
-  EXPECT_EQ(boxes_.seen[0].icon, QMessageBox::Question);
-  EXPECT_TRUE(boxes_.seen[0].text.startsWith(QString::fromUtf8(GetParam().question)))
-      << boxes_.seen[0].text.toStdString();
-  EXPECT_EQ(boxes_.seen[0].title, GetParam().french ? "AVERTISSEMENT" : "WAARSCHUWING");
-  EXPECT_EQ(boxes_.seen[1].title, "Setup");
-  EXPECT_EQ(boxes_.seen[1].icon, QMessageBox::Critical);
-  EXPECT_TRUE(boxes_.seen[1].text.startsWith(QString::fromUtf8(GetParam().declined)))
-      << boxes_.seen[1].text.toStdString();
-  EXPECT_TRUE(boxes_.seen[1].text.contains("winecfg"));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(icons[0], QMessageBox::Question);
+  EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(GetParam().question)))
+      << texts[0].toStdString();
+  EXPECT_EQ(titles[0], GetParam().french ? "AVERTISSEMENT" : "WAARSCHUWING");
+  EXPECT_EQ(titles[1], "Setup");
+  EXPECT_EQ(icons[1], QMessageBox::Critical);
+  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8(GetParam().declined)))
+      << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].contains("winecfg"));
   EXPECT_EQ(View().PageIndex(), kStart);
   EXPECT_EQ(View().Drive(), '\0');
   EXPECT_FALSE(fs::exists(prefix_));
@@ -135,16 +146,16 @@ TEST_P(NoPrefixIn, WithoutWineSaysWhatToInstall) {
   for (const bool prefixMade : {false, true}) {
     SCOPED_TRACE(prefixMade ? "a prefix from before" : "no prefix");
     if (prefixMade) test::MakePrefix(prefix_);
-    boxes_.seen.clear();
+    boxes_->seen.clear();
     const auto before = Tree(tmp_.Path());
     Open();
     LeaveStartPage(GetParam().french);
-    ASSERT_EQ(boxes_.seen.size(), 1u);
-    EXPECT_EQ(boxes_.seen[0].title, "Setup");
-    EXPECT_EQ(boxes_.seen[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes_.seen[0].text.startsWith(QString::fromUtf8(GetParam().noWine)))
-        << boxes_.seen[0].text.toStdString();
-    EXPECT_TRUE(boxes_.seen[0].text.contains("sudo apt install wine"));
+    ASSERT_EQ(boxes_->seen.size(), 1u);
+    EXPECT_EQ(boxes_->seen[0].title, "Setup");
+    EXPECT_EQ(boxes_->seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes_->seen[0].text.startsWith(QString::fromUtf8(GetParam().noWine)))
+        << boxes_->seen[0].text.toStdString();
+    EXPECT_TRUE(boxes_->seen[0].text.contains("sudo apt install wine"));
     EXPECT_EQ(View().PageIndex(), kStart);
     EXPECT_EQ(Tree(tmp_.Path()), before);
     window_.reset();
@@ -153,17 +164,22 @@ TEST_P(NoPrefixIn, WithoutWineSaysWhatToInstall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, NoPrefixIn,
-    ::testing::Values(
-        Language{"Dutch", false, "Er is nog geen Windows-omgeving (Wine) op deze computer.\nWilt u",
-                 "Zonder Windows-omgeving", "Wine is niet ge\xc3\xafnstalleerd."},
-        Language{"French", true, "Il n'y a pas encore d'environnement Windows",
-                 "Sans environnement Windows", "Wine n'est pas install\xc3\xa9."}),
+    ::testing::Values(Language{"Dutch", false,
+                               "Er is nog geen Windows-omgeving (Wine) op deze computer.\nWilt u",
+                               "Zonder Windows-omgeving", "Wine is niet ge\xc3\xafnstalleerd."},
+                      Language{"French", true, "Il n'y a pas encore d'environnement Windows",
+                               "Sans environnement Windows", "Wine n'est pas install\xc3\xa9."}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Wine fails to make the prefix: while it works, the progress page shows a bar that
 // moves without an end and the busy cursor; afterwards a box says what to do, the Start
 // page is back, and what Wine left is gone.
 TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
+  // The stand-in's tools, and no real Wine program.
+  for (const char* tool : {"mkdir", "sleep"})
+    fs::create_symlink(fs::exists(fs::path("/usr/bin") / tool) ? fs::path("/usr/bin") / tool
+                                                               : fs::path("/bin") / tool,
+                       bin_ / tool);
   Program("wine");
   Program("wineboot", "mkdir -p \"$WINEPREFIX/dosdevices\"\nsleep 1\nexit 4\n");
   Open();
@@ -178,13 +194,13 @@ TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
   sampler.setInterval(500);
   QObject::connect(&sampler, &QTimer::timeout, [&] {
     auto* bar = View().findChild<QProgressBar*>();
-    during = {View().PageIndex(), bar ? bar->maximum() : -1,
-              QApplication::overrideCursor() &&
-                  QApplication::overrideCursor()->shape() == Qt::WaitCursor,
-              View().NextEnabled()};
+    during = {
+        View().PageIndex(), bar ? bar->maximum() : -1,
+        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor,
+        View().NextEnabled()};
     View().grab().save(ShotFolder() + "/busy.png");
   });
-  boxes_.answers = {QMessageBox::Yes, QMessageBox::Ok};
+  boxes_->answers = {QMessageBox::Yes, QMessageBox::Ok};
   QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
   ASSERT_EQ(View().PageIndex(), kStart);
   sampler.start();  // fires while Wine works
@@ -193,9 +209,9 @@ TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
   EXPECT_EQ(during.barMax, 0);
   EXPECT_TRUE(during.busyCursor);
   EXPECT_FALSE(during.nextEnabled);
-  ASSERT_EQ(boxes_.seen.size(), 2u);
-  EXPECT_TRUE(boxes_.seen[1].text.startsWith("De Windows-omgeving kon niet aangemaakt worden."))
-      << boxes_.seen[1].text.toStdString();
+  ASSERT_EQ(boxes_->seen.size(), 2u);
+  EXPECT_TRUE(boxes_->seen[1].text.startsWith("De Windows-omgeving kon niet aangemaakt worden."))
+      << boxes_->seen[1].text.toStdString();
   EXPECT_EQ(View().PageIndex(), kStart);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(View().NextEnabled());

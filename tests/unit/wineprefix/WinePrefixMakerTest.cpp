@@ -2,7 +2,6 @@
 // out leaves the prefix folder, what the programs get, and that nothing outlives the wait.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -23,7 +22,11 @@ class WinePrefixMakerTest : public ::testing::Test {
   WinePrefixMakerTest() {
     const char* path = std::getenv("PATH");
     if (path) savedPath_ = path;
-    setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    // The stand-ins and the few tools their scripts use: no real Wine program is found.
+    fs::create_directories(tools_);
+    for (const char* tool : {"mkdir", "ln", "sleep", "cat"})
+      if (const auto found = Which(tool)) fs::create_symlink(*found, tools_ / tool);
+    setenv("PATH", (bin_.string() + ":" + tools_.string()).c_str(), 1);
     unsetenv("WINEDLLOVERRIDES");
     Program("wineserver", "echo \"$@\" >>'" + (tmp_ / "wineserver.calls").string() + "'\n");
   }
@@ -41,8 +44,15 @@ class WinePrefixMakerTest : public ::testing::Test {
     return fs::exists(tmp_ / "wineserver.calls") ? test::ReadFile(tmp_ / "wineserver.calls") : "";
   }
 
+  static std::optional<fs::path> Which(const char* tool) {
+    for (const char* folder : {"/usr/bin", "/bin"})
+      if (fs::exists(fs::path(folder) / tool)) return fs::path(folder) / tool;
+    return std::nullopt;
+  }
+
   test::TempDir tmp_;
   fs::path bin_ = (fs::create_directories(tmp_ / "bin"), tmp_ / "bin");
+  fs::path tools_ = tmp_ / "tools";
   fs::path prefix_ = tmp_ / "prefix";
   std::optional<std::string> savedPath_;
   int waits_ = 0;
@@ -55,12 +65,11 @@ const char kWholePrefix[] =
     "echo x >\"$WINEPREFIX/system.reg\"; echo x >\"$WINEPREFIX/user.reg\"\n";
 
 TEST_F(WinePrefixMakerTest, WinebootMakesThePrefixAndTheServerSavesIt) {
-  Program("wineboot", "echo \"$# $1 $WINEPREFIX $WINEDLLOVERRIDES\" >'" +
-                          (tmp_ / "boot").string() + "'\n" + kWholePrefix);
+  Program("wineboot", "echo \"$# $1 $WINEPREFIX $WINEDLLOVERRIDES\" >'" + (tmp_ / "boot").string() +
+                          "'\n" + kWholePrefix);
   const PrefixOutcome outcome = MakeWinePrefix(prefix_, 30s, keepAlive_);
   EXPECT_TRUE(outcome.made) << outcome.detail;
-  EXPECT_EQ(test::ReadFile(tmp_ / "boot"),
-            "1 --init " + prefix_.string() + " mscoree,mshtml=\n");
+  EXPECT_EQ(test::ReadFile(tmp_ / "boot"), "1 --init " + prefix_.string() + " mscoree,mshtml=\n");
   EXPECT_EQ(Calls(), "-w\n");
   EXPECT_TRUE(fs::is_directory(prefix_ / "dosdevices" / "c:"));
 }
@@ -84,8 +93,9 @@ TEST_F(WinePrefixMakerTest, AFailedPrefixLeavesNothingBehind) {
     std::string detail;
   };
   const Case cases[] = {
-      {"status", "mkdir -p \"$WINEPREFIX/dosdevices\"\necho 'wine: cannot find L\"kernel32\"'\n"
-                 "exit 3\n",
+      {"status",
+       "mkdir -p \"$WINEPREFIX/dosdevices\"\necho 'wine: cannot find L\"kernel32\"'\n"
+       "exit 3\n",
        "wineboot ended with status 3: wine: cannot find L\"kernel32\""},
       {"no drive", "mkdir -p \"$WINEPREFIX\"\n", "wineboot made no drive C: and registry"},
       {"killed", "mkdir -p \"$WINEPREFIX/dosdevices\"\nkill -9 $$\n",
@@ -114,8 +124,14 @@ TEST_F(WinePrefixMakerTest, AHangingWinebootIsEndedAtTheLimit) {
   EXPECT_EQ(outcome.detail, "wineboot did not end within 1 s");
   EXPECT_GT(waits_, 0);
   EXPECT_FALSE(fs::exists(prefix_));
-  const pid_t child = std::stoi(test::ReadFile(childPid));
-  EXPECT_NE(kill(child, 0), 0) << "the wineboot's child still runs";
+  // Gone, or dead and waiting for whoever reaps orphans.
+  const fs::path stat = "/proc/" + std::to_string(std::stoi(test::ReadFile(childPid))) + "/stat";
+  if (fs::exists(stat)) {
+    const std::string fields = test::ReadFile(stat);
+    const std::size_t state = fields.rfind(')') + 2;
+    ASSERT_LT(state, fields.size());
+    EXPECT_EQ(fields[state], 'Z') << "the wineboot's child still runs: " << fields;
+  }
 }
 
 // A folder that was there before is the user's: a failure leaves it as it is.
