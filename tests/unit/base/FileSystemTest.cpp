@@ -51,7 +51,7 @@ TEST_F(FileSystemTest, WithoutDosdevicesThereIsNoDriveUntilWineMadeThePrefix) {
   FileSystem files(prefix);
   EXPECT_FALSE(files.HasPrefix());
   EXPECT_TRUE(files.FixedDrives().empty());
-  for (const char* path : {"C:\KORVANEMAIN", "\KORVANEMAIN", "KORVANEMAIN"}) {
+  for (const char* path : {"C:\\KORVANEMAIN", "\\KORVANEMAIN", "KORVANEMAIN"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(files.ToNative(path), std::nullopt);
     EXPECT_FALSE(files.ForceDirectories(path));
