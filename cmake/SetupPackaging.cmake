@@ -6,16 +6,17 @@ set(CPACK_PACKAGE_VENDOR "Korvane")
 set(CPACK_PACKAGE_CONTACT "Korvane support <support@korvane.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "setup wizard for the Korvane ordering program under Wine")
-# dpkg's extended description: lines after the summary, a lone full stop for a blank one.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Korvane Setup installs the Korvane ordering program, a Windows program that
- runs under Wine, on this computer. Its wizard, in Dutch or French, downloads
- the program from the vendor's server (directly or through a proxy), unpacks
- it on a drive of the Wine prefix, optionally installs an empty data set,
- records the language and data folder in SETUP.INI, and puts a shortcut to
- the program on the desktop.
- .
- When there is no Wine prefix yet, it offers to let Wine make one.")
+# The extended description under dpkg's one-line summary; cpack indents its lines and
+# marks the blank one as dpkg wants.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Korvane Setup installs the Korvane ordering program, a Windows program that
+runs under Wine, on this computer. Its wizard, in Dutch or French, downloads
+the program from the vendor's server (directly or through a proxy), unpacks
+it on a drive of the Wine prefix, optionally installs an empty data set,
+records the language and data folder in SETUP.INI, and puts a shortcut to
+the program on the desktop.
+
+When there is no Wine prefix yet, it offers to let Wine make one.]])
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_GENERATOR "TGZ;DEB")
 set(CPACK_STRIP_FILES ON)

@@ -31,13 +31,12 @@ for wanted in wine fonts-wine qt6-wayland; do
 done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
 
-# What a distribution checks. Lintian's tags: E: errors, W: warnings, I: hints; it ends
-# with status 1 when it found an error, and above 1 when it could not check.
+# What a distribution checks. Lintian's tags: E: errors, W: warnings, I: hints.
 lint_status=0
-lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || lint_status=$?
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || lint_status=$?
 sed 's/^/lintian: /' "$scratch/lintian.log"
-if [ "$lint_status" -gt 1 ]; then fail "lintian could not check the package"; fi
-if [ "$lint_status" = 1 ] || grep -q '^E: ' "$scratch/lintian.log"; then fail "lintian reports errors"; fi
+if grep -q '^E: ' "$scratch/lintian.log"; then fail "lintian reports errors"; fi
+if [ "$lint_status" != 0 ]; then fail "lintian ended with status $lint_status"; fi
 
 contents=$(dpkg -c "$deb")
 for file in ./usr/share/man/man1/korvane-setup.1.gz ./usr/share/applications/korvane-setup.desktop \
