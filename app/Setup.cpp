@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/Startup.h"
+#include "platform/qt/WindowIcon.h"
 
 int main(int argc, char* argv[]) {
   // Arguments are ignored: not even the toolkit gets to read them.
@@ -11,9 +12,12 @@ int main(int argc, char* argv[]) {
   setup::TranslationPlatform translation(QCoreApplication::applicationDirPath().toStdString());
 
   QApplication::setApplicationName(QStringLiteral("Setup"));
+  // Task bars find the menu entry's name and icon by it (Wayland asks for it by name).
+  QGuiApplication::setDesktopFileName(QStringLiteral("korvane-setup"));
+  QApplication::setWindowIcon(setup::SetupIcon());
   setup::SetTranslationIgnoreRules(translation.Translator());
 
-  const setup::FileSystem files(setup::FileSystem::DefaultPrefix());
+  setup::FileSystem files(setup::FileSystem::DefaultPrefix());
   const setup::BuildConfiguration build = setup::CompiledConfiguration();
   const auto log = setup::OpenSetupLog(files, build);
   const setup::ScopedSetupLog logging(*log);

@@ -8,6 +8,7 @@
 #include "BuildSettings.h"
 #include "EngineDigest.h"
 #include "platform/log/LogFolder.h"
+#include "platform/qt/WindowIcon.h"
 #include "platform/qtgettext/GettextTranslator.h"
 #include "wizard/FormDesign.h"
 
@@ -98,7 +99,7 @@ std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfi
   return log;
 }
 
-SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translation,
+SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
                          const BuildConfiguration& build)
     : translation_(translation),
       zip_(files),
@@ -107,7 +108,8 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
       view_(MainFormDesign(), files),
       translatable_(MainFormDesign(), view_, http_, zip_, shellLink_),
       steps_(files, {http_, zip_, shellLink_}, build.server),
-      form_(view_, *this, steps_) {
+      windows_(files, view_),
+      form_(view_, *this, steps_, windows_) {
   // The components as the window's design sets them up.
   zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
   zip_.SetUnattended(true);
@@ -136,6 +138,7 @@ SetupWindow::SetupWindow(const FileSystem& files, TranslationPlatform& translati
   http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
   };
+  view_.setWindowIcon(SetupIcon());
   view_.installEventFilter(new CloseLogger(&view_));
   const ComponentDesign* container = MainFormDesign().WithRole(ControlRole::PageContainer);
   if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control(container->id))) {

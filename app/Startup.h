@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/WindowTranslation.h"
+#include "app/WineEnvironment.h"
 #include "install/InstallSteps.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gettext/ComponentTranslator.h"
@@ -62,8 +63,8 @@ std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfi
 // wired together and created (its creation handler has run).
 class SetupWindow final : private LanguagePlatform {
  public:
-  SetupWindow(const FileSystem& files, TranslationPlatform& translation,
-              const BuildConfiguration& build);
+  // files: the prefix's drives, read again once Wine has made the prefix.
+  SetupWindow(FileSystem& files, TranslationPlatform& translation, const BuildConfiguration& build);
   ~SetupWindow() override;
 
   QtWizardView& View() { return view_; }
@@ -90,6 +91,7 @@ class SetupWindow final : private LanguagePlatform {
   QtWizardView view_;
   WindowTranslation translatable_;
   InstallSteps steps_;
+  WineEnvironment windows_;
   TfrmMain form_;
 };
 

@@ -3,8 +3,8 @@
 # the download server's folder on a static server on loopback, makes a throwaway Wine
 # prefix with wineboot (drive C, the desktop folder in its own user.reg) and a home of
 # its own, starts Setup against it, and prints the command that starts the installed
-# program under Wine. Setup needs a display (or run it under xvfb-run); the program
-# does not.
+# program under Wine. Setup needs a display: see the README for watching it under Xvfb
+# or through VNC; the program does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -34,13 +34,18 @@ else
 fi
 SETUP_ARCHIVE_PASSWORD=$password \
   demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path" "$build/demo/content"
-python3 -m http.server --bind 127.0.0.1 --directory "$demo/www" "$port" >"$demo/server.log" 2>&1 &
-server_pid=$!
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: run the demo under xvfb-run (xvfb-run -a scripts/demo.sh)." >&2
+  echo "No display. Run the demo on a virtual one and watch it there, as the README's" >&2
+  echo "demo section shows (Xvfb with x11vnc, or screenshots with xwd)." >&2
   exit 1
 fi
+
+# The server must be the demo's own: a port held by something else would have Setup
+# download from it.
+. demo/server.sh
+start_demo_server "$demo/www" "$port" "${path}DelZip179.dll" "$build/engine/DelZip179.dll" \
+  "$demo/server.log" || exit 1
+echo "The demo's server offers $base_url (log: $demo/server.log)."
 
 # A real prefix, made without a display, whose desktop folder leads to the demo's own
 # home: the shortcut and the Linux launcher land there, not on your desktop.

@@ -8,7 +8,7 @@ packages=(
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy nginx-light python3 curl time
-  liblnk-utils desktop-file-utils fonts-wine xvfb xauth
+  liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
   wine wine64 gcc-mingw-w64-x86-64
 )
 missing=()

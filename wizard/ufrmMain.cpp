@@ -11,8 +11,9 @@
 
 namespace setup {
 
-TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps)
-    : view_(view), languages_(languages), steps_(steps) {}
+TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
+                   WindowsEnvironment& windows)
+    : view_(view), languages_(languages), steps_(steps), windows_(windows) {}
 
 void TfrmMain::FormCreate() {
   view_.ShowPage(kSelectTaal);
@@ -26,6 +27,9 @@ void TfrmMain::btNEXTClick() {
     case kSelectTaal:
       if (const auto code = ChosenUiLanguage(view_)) languages_.UseLanguage(*code);
       languages_.RetranslateWindow();
+      break;
+    case kStart:
+      if (!PrepareWindowsEnvironment()) return;
       break;
     case kLocatie:
       // Without a drive there is no install folder: rather than a step that fails on a
@@ -70,6 +74,56 @@ bool TfrmMain::RunStep(const std::function<bool()>& step) {
   }
   LeaveBusyState();
   return completed;
+}
+
+bool TfrmMain::PrepareWindowsEnvironment() {
+  // The installed program runs under Wine, and its drives are the prefix's: an install
+  // without them would be reported done and never start.
+  if (!windows_.WineInstalled()) {
+    ShowError(
+        _(N_("Wine is niet geïnstalleerd. Het programma werkt alleen met Wine. "
+             "Installeer eerst het pakket wine van uw distributie (bijvoorbeeld met: sudo apt "
+             "install wine) en start Setup daarna opnieuw.")));
+    return false;
+  }
+  if (windows_.PrefixExists()) return true;
+  const std::string question = _(N_("Er is nog geen Windows-omgeving (Wine) op deze computer.")) +
+                               "\r" + _(N_("Wilt u die nu laten aanmaken?"));
+  if (!ShowQuestion(view_, question)) {
+    ShowError(
+        _(N_("Zonder Windows-omgeving kan het programma niet geïnstalleerd worden. "
+             "Start Setup opnieuw en kies Ja, of maak de omgeving zelf aan met winecfg.")));
+    return false;
+  }
+  // The progress page with a bar that only shows that work goes on: how long Wine takes
+  // is not known beforehand.
+  view_.SetNextEnabled(false);
+  view_.ShowPage(kInstallMain);
+  view_.SetProgressMax(0);
+  view_.SetCursor(Cursor::HourGlass);
+  bool made = false;
+  try {
+    made = windows_.MakePrefix();
+  } catch (...) {
+    LeaveEnvironmentPreparation();
+    throw;
+  }
+  LeaveEnvironmentPreparation();
+  if (!made) {
+    ShowError(
+        _(N_("De Windows-omgeving kon niet aangemaakt worden. Voer winecfg uit om te zien "
+             "wat er misloopt, en start Setup daarna opnieuw.")));
+    return false;
+  }
+  view_.SetDrive('C');
+  return true;
+}
+
+void TfrmMain::LeaveEnvironmentPreparation() {
+  view_.SetProgressMax(100);
+  view_.SetProgressPosition(0);
+  view_.ShowPage(kStart);
+  LeaveBusyState();
 }
 
 void TfrmMain::LeaveBusyState() {

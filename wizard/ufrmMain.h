@@ -11,12 +11,14 @@
 #include "platform/view/WizardView.h"
 #include "wizard/LanguageChoice.h"
 #include "wizard/Steps.h"
+#include "wizard/WindowsEnvironment.h"
 
 namespace setup {
 
 class TfrmMain final : private StepContext {
  public:
-  TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps);
+  TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
+           WindowsEnvironment& windows);
 
   // Runs once, when the window has been built and before it is shown.
   void FormCreate();
@@ -45,6 +47,10 @@ class TfrmMain final : private StepContext {
   // once, the step, busy state off on every way out. Returns what the step returned.
   bool RunStep(const std::function<bool()>& step);
   void LeaveBusyState();
+  // Before any drive is listed: wine must be there, and the prefix made, with the user's
+  // consent. False, after a box that says what to do, when it is not.
+  bool PrepareWindowsEnvironment();
+  void LeaveEnvironmentPreparation();
   void AbortPath(std::string_view message);
 
   // StepContext
@@ -55,6 +61,7 @@ class TfrmMain final : private StepContext {
   IWizardView& view_;
   LanguagePlatform& languages_;
   InstallationSteps& steps_;
+  WindowsEnvironment& windows_;
 };
 
 }  // namespace setup

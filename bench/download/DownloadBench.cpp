@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "platform/base/Exception.h"
 #include "transfer/GetFile.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // The folder is drive C: of a prefix of its own, so the Windows path stays simple.
   const std::filesystem::path prefix = argv[3];
   std::filesystem::create_directories(prefix / "drive_c");
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::error_code exists;
+  std::filesystem::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:", exists);
   setup::FileSystem files(prefix);
   setup::TIdHTTP http;
   try {

@@ -16,7 +16,8 @@ engine="$build/engine/DelZip179.dll"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/prefix/drive_c/ENGINE"
+mkdir -p "$work/src" "$work/prefix/drive_c/ENGINE" "$work/prefix/dosdevices"
+ln -s ../drive_c "$work/prefix/dosdevices/c:"
 cp "$engine" "$work/prefix/drive_c/ENGINE/"
 digest=$(sha256sum "$engine" | cut -d' ' -f1)
 

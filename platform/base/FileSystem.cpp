@@ -65,24 +65,32 @@ fs::path FileSystem::DefaultPrefix() {
 }
 
 FileSystem::FileSystem(fs::path prefix) : prefix_(std::move(prefix)) {
+  Rescan();
+}
+
+bool FileSystem::HasPrefix() const {
+  std::error_code ec;
+  return fs::is_directory(prefix_ / "dosdevices", ec);
+}
+
+void FileSystem::Rescan() {
+  drives_.clear();
+  // No dosdevices folder, no drive: a drive made up here would be a folder that Wine
+  // does not know, and what went into it would be lost to the installed program.
   std::error_code ec;
   const fs::path devices = prefix_ / "dosdevices";
-  if (fs::is_directory(devices, ec)) {
-    for (fs::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      // "c:" is a drive; "c::" is the raw device behind it.
-      if (name.size() != 2 || name[1] != ':' || !IsAsciiLetter(name[0])) continue;
-      std::error_code statError;
-      if (!fs::is_directory(it->path(), statError)) continue;
-      fs::path root = fs::weakly_canonical(it->path(), statError);
-      if (statError) continue;
-      drives_.push_back({AsciiUpper(name[0]), root});
-    }
-    std::sort(drives_.begin(), drives_.end(),
-              [](const FixedDrive& a, const FixedDrive& b) { return a.letter < b.letter; });
-  } else {
-    drives_.push_back({'C', fs::weakly_canonical(prefix_ / "drive_c", ec)});
+  for (fs::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // "c:" is a drive; "c::" is the raw device behind it.
+    if (name.size() != 2 || name[1] != ':' || !IsAsciiLetter(name[0])) continue;
+    std::error_code statError;
+    if (!fs::is_directory(it->path(), statError)) continue;
+    fs::path root = fs::weakly_canonical(it->path(), statError);
+    if (statError) continue;
+    drives_.push_back({AsciiUpper(name[0]), root});
   }
+  std::sort(drives_.begin(), drives_.end(),
+            [](const FixedDrive& a, const FixedDrive& b) { return a.letter < b.letter; });
 }
 
 const FixedDrive* FileSystem::Find(char letter) const {

@@ -1,6 +1,6 @@
 // Windows drives and paths on this machine, by Wine's prefix convention: each
 // dosdevices/<letter>: entry that leads to a folder is a fixed drive; without a
-// dosdevices folder there is one drive, C:, at <prefix>/drive_c. The logic speaks
+// dosdevices folder there is no prefix yet, and no drive at all. The logic speaks
 // Windows path texts; this class turns them into native paths and back.
 #pragma once
 
@@ -26,8 +26,12 @@ class FileSystem {
 
   const std::filesystem::path& Prefix() const { return prefix_; }
 
-  // Fixed drives in letter order, as found when the object was made.
+  // Whether Wine has made the prefix: it has its dosdevices folder.
+  bool HasPrefix() const;
+  // Fixed drives in letter order, as found when the object was made or last rescanned.
   const std::vector<FixedDrive>& FixedDrives() const { return drives_; }
+  // Reads the drives again, once Wine has made the prefix.
+  void Rescan();
 
   // The drive that holds the current folder, else C.
   char CurrentDrive() const;

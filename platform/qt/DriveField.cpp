@@ -1,5 +1,6 @@
 #include "platform/qt/DriveField.h"
 
+#include <QSignalBlocker>
 #include <QStyle>
 #include <filesystem>
 #include <system_error>
@@ -20,11 +21,18 @@ QString DriveDisplayName(const FixedDrive& drive) {
 
 DriveField::DriveField(const FileSystem& files, QWidget* parent) : QComboBox(parent) {
   setIconSize(QSize(16, 16));
+  Fill(files);
+  connect(this, &QComboBox::currentIndexChanged, this,
+          [this](int index) { drives_->SelectIndex(index); });
+}
+
+void DriveField::Fill(const FileSystem& files) {
+  const QSignalBlocker quiet(this);
+  clear();
   std::vector<char> letters;
   const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
   for (const auto& drive : files.FixedDrives()) {
-    // A prefix that Wine never made still names its C: drive; there is nowhere to
-    // install to on it.
+    // A drive whose folder went away has nowhere to install to.
     std::error_code missing;
     if (!std::filesystem::is_directory(drive.root, missing)) continue;
     letters.push_back(drive.letter);
@@ -32,8 +40,6 @@ DriveField::DriveField(const FileSystem& files, QWidget* parent) : QComboBox(par
   }
   drives_.emplace(std::move(letters), files.CurrentDrive());
   setCurrentIndex(drives_->SelectedIndex());
-  connect(this, &QComboBox::currentIndexChanged, this,
-          [this](int index) { drives_->SelectIndex(index); });
 }
 
 void DriveField::SetDrive(char letter) {

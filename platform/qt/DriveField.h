@@ -18,6 +18,8 @@ class DriveField final : public QComboBox {
   char Drive() const { return drives_->Drive(); }
   // Selects the drive when it is listed.
   void SetDrive(char letter);
+  // Lists the fixed drives the file system knows now.
+  void Fill(const FileSystem& files);
 
  private:
   std::optional<DriveList> drives_;

@@ -33,7 +33,7 @@ constexpr int kBarSteps = 10000;
 
 }  // namespace
 
-QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) {
+QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) : files_(files) {
   RegisterWindowFonts();
   controls_ = BuildForm(design, files, this, [this](ControlId id) {
     if (auto it = clickHandlers_.find(id); it != clickHandlers_.end() && it->second) it->second();
@@ -225,6 +225,7 @@ void QtWizardView::SetProgressPosition(std::int64_t position) {
 
 void QtWizardView::UpdateProgressBar() {
   if (!progressBar_) return;
+  progressBar_->setRange(0, progressMax_ == 0 ? 0 : kBarSteps);
   int steps = 0;
   if (progressMax_ > 0 && progressPosition_ > 0) {
     const std::int64_t position = std::min(progressPosition_, progressMax_);
@@ -232,6 +233,10 @@ void QtWizardView::UpdateProgressBar() {
                              static_cast<long double>(progressMax_));
   }
   progressBar_->setValue(steps);
+}
+
+void QtWizardView::ReloadDrives() {
+  if (drives_) drives_->Fill(files_);
 }
 
 void QtWizardView::Close() {

@@ -36,6 +36,9 @@ class QtWizardView final : public QWidget, public IWizardView {
   // Replaces the system's folder chooser (tests).
   void SetFolderChooser(FolderField::Chooser chooser);
 
+  // Lists the fixed drives again, once the prefix has new ones.
+  void ReloadDrives();
+
   // The widget of a designed control; nullptr for an unknown identity.
   QWidget* Control(ControlId control) const;
 
@@ -83,6 +86,7 @@ class QtWizardView final : public QWidget, public IWizardView {
   void FocusFirstControl(QWidget* page);
   void CloseIfAsked();
 
+  const FileSystem& files_;
   FormWidgets controls_;
   QStackedWidget* pages_ = nullptr;
   QWidget* next_ = nullptr;

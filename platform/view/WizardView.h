@@ -56,7 +56,7 @@ class IWizardView {
   virtual void SetDrive(char letter) = 0;
 
   // The progress bar keeps both values as given and draws a position outside 0..max
-  // at the nearest end.
+  // at the nearest end; with a maximum of zero it shows that work goes on, not how far.
   virtual void SetProgressMax(std::int64_t max) = 0;
   virtual void SetProgressPosition(std::int64_t position) = 0;
 

@@ -26,18 +26,6 @@ inline QApplication& Application() {
   return *app;
 }
 
-// A prefix with the given drives, each at <prefix>/drive_<letter>.
-inline void MakePrefix(const std::filesystem::path& prefix,
-                       std::initializer_list<char> letters = {'c'}) {
-  std::filesystem::create_directories(prefix / "dosdevices");
-  for (char letter : letters) {
-    const std::string drive = std::string("drive_") + letter;
-    std::filesystem::create_directories(prefix / drive);
-    std::filesystem::create_directory_symlink(
-        "../" + drive, prefix / "dosdevices" / (std::string(1, letter) + ":"));
-  }
-}
-
 // Once a modal message box shows, lets inspect look at it and then presses button (or
 // closes the box when button is NoButton).
 inline void AnswerNextBox(std::function<void(QMessageBox&)> inspect,

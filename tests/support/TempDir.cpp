@@ -20,6 +20,16 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+void MakePrefix(const std::filesystem::path& prefix, std::initializer_list<char> letters) {
+  std::filesystem::create_directories(prefix / "dosdevices");
+  for (char letter : letters) {
+    const std::string drive = std::string("drive_") + letter;
+    std::filesystem::create_directories(prefix / drive);
+    std::filesystem::create_directory_symlink(
+        "../" + drive, prefix / "dosdevices" / (std::string(1, letter) + ":"));
+  }
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace setup::test {
@@ -23,5 +24,8 @@ class TempDir {
 // Whole-file helpers for fixtures and checks.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A prefix as Wine lays it out, with the given drives, each at <prefix>/drive_<letter>.
+void MakePrefix(const std::filesystem::path& prefix, std::initializer_list<char> letters = {'c'});
 
 }  // namespace setup::test

@@ -197,6 +197,10 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
         }
         if (bar_.paints == barPaints || window_events_.exposes == exposes) return false;
         EXPECT_EQ(view().PageIndex(), kInstallMain);
+        // The busy cursor over every window of the program, not just one control, so
+        // that a click anywhere visibly waits.
+        EXPECT_TRUE(QApplication::overrideCursor() &&
+                    QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         EXPECT_TRUE(boxes_.seen.empty());
         EXPECT_FALSE(view().WasClosed());
         return true;

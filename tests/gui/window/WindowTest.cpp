@@ -287,36 +287,48 @@ std::vector<std::string> Tree(const std::filesystem::path& root) {
   return paths;
 }
 
-// A user who never ran Wine, or a prefix whose drives are gone: Locatie lists nothing,
-// Next there says what to do and stays, and nothing is written anywhere.
+// A prefix whose drives are gone: Locatie lists nothing, Next there says what to do and
+// stays, and nothing is written anywhere. (No prefix at all is asked about before.)
 TEST_F(WindowTest, WithoutADriveLocatieSaysWhatToDoAndWritesNothing) {
-  for (const bool devicesFolder : {false, true}) {
-    SCOPED_TRACE(devicesFolder ? "empty dosdevices" : "no prefix made");
-    test::TempDir home;
-    const auto prefix = home.Path() / ".wine";
-    if (devicesFolder) std::filesystem::create_directories(prefix / "dosdevices");
-    const auto before = Tree(home.Path());
-    FileSystem files(prefix);
-    test::MessageBoxWatcher boxes;
-    SetupWindow window(files, translation_, Unreachable());
-    window.View().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
-    for (int i = 0; i < 2; ++i)
-      QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
-    ASSERT_EQ(window.View().PageIndex(), kLocatie);
-    EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control(control::kInstallDrive))->count(), 0);
-    EXPECT_EQ(window.View().Drive(), '\0');
-
+  test::TempDir home;
+  const auto prefix = home.Path() / ".wine";
+  std::filesystem::create_directories(prefix / "dosdevices");
+  const auto before = Tree(home.Path());
+  FileSystem files(prefix);
+  test::MessageBoxWatcher boxes;
+  SetupWindow window(files, translation_, Unreachable());
+  window.View().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+  for (int i = 0; i < 2; ++i)
     QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].title, "Setup");
-    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(boxes.seen[0].text.startsWith("Er is geen vaste schijf gevonden"));
-    EXPECT_TRUE(boxes.seen[0].text.contains("winecfg"));
-    EXPECT_FALSE(boxes.seen[0].text.contains(QChar(u'\0')));
-    EXPECT_EQ(window.View().PageIndex(), kLocatie);
-    EXPECT_EQ(window.View().CurrentCursor(), Cursor::Default);
-    EXPECT_EQ(Tree(home.Path()), before);
+  ASSERT_EQ(window.View().PageIndex(), kLocatie) << ::testing::PrintToString(boxes.seen.size());
+  EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control(control::kInstallDrive))->count(), 0);
+  EXPECT_EQ(window.View().Drive(), '\0');
+
+  QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].title, "Setup");
+  EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+  EXPECT_TRUE(boxes.seen[0].text.startsWith("Er is geen vaste schijf gevonden"));
+  EXPECT_TRUE(boxes.seen[0].text.contains("winecfg"));
+  EXPECT_FALSE(boxes.seen[0].text.contains(QChar(u'\0')));
+  EXPECT_EQ(window.View().PageIndex(), kLocatie);
+  EXPECT_EQ(window.View().CurrentCursor(), Cursor::Default);
+  EXPECT_EQ(Tree(home.Path()), before);
+}
+
+// Task bars and window lists show the program's own icon, in small and large sizes.
+TEST_F(WindowTest, TheWindowHasTheProgramsIcon) {
+  Open();
+  const QIcon icon = view().windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage image = icon.pixmap(size).toImage();
+    EXPECT_EQ(image.size(), QSize(size, size));
+    // Drawn, not blank: the middle holds the box.
+    EXPECT_GT(qAlpha(image.pixel(size / 2, size * 3 / 4)), 200);
   }
 }
 

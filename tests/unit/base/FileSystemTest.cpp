@@ -43,12 +43,30 @@ TEST_F(FileSystemTest, FixedDrivesAreTheFolderEntriesOfDosdevices) {
   EXPECT_EQ(files.FixedDrives()[1].letter, 'D');
 }
 
-TEST_F(FileSystemTest, WithoutDosdevicesThereIsOneDriveC) {
-  test::TempDir bare;
-  FileSystem files(bare.Path());
+// A prefix Wine never made has no drive, and no path text leads into it, so that nothing
+// is written there; once Wine has made it, a rescan finds its drives.
+TEST_F(FileSystemTest, WithoutDosdevicesThereIsNoDriveUntilWineMadeThePrefix) {
+  test::TempDir home;
+  const fs::path prefix = home / ".wine";
+  FileSystem files(prefix);
+  EXPECT_FALSE(files.HasPrefix());
+  EXPECT_TRUE(files.FixedDrives().empty());
+  for (const char* path : {"C:\\KORVANEMAIN", "\\KORVANEMAIN", "KORVANEMAIN"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(files.ToNative(path), std::nullopt);
+    EXPECT_FALSE(files.ForceDirectories(path));
+  }
+  EXPECT_FALSE(fs::exists(prefix));
+
+  fs::create_directories(prefix / "drive_c");
+  EXPECT_TRUE(files.FixedDrives().empty());  // a drive folder alone is no drive
+  fs::create_directories(prefix / "dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+  EXPECT_TRUE(files.HasPrefix());
+  files.Rescan();
   ASSERT_EQ(files.FixedDrives().size(), 1u);
   EXPECT_EQ(files.FixedDrives()[0].letter, 'C');
-  EXPECT_EQ(files.FixedDrives()[0].root, bare.Path() / "drive_c");
+  EXPECT_EQ(files.FixedDrives()[0].root, fs::canonical(prefix / "drive_c"));
 }
 
 TEST_F(FileSystemTest, WindowsPathsBecomeNativePaths) {

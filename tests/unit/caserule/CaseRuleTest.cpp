@@ -56,6 +56,7 @@ class CaseRule : public UnderTurkishLocale<::testing::Test> {
   fs::path DriveC() const { return prefix_.Path() / "drive_c"; }
 
   TempDir prefix_;
+  bool made_ = (MakePrefix(prefix_.Path()), true);
 };
 
 // The files below a folder, as "relative/path" -> contents.
@@ -98,8 +99,8 @@ TEST_F(CaseRule, PathsAndDriveLettersMatchInAnyCase) {
   WriteFile(prefix_ / "drive_i" / "Print" / "print.dll", "x");
   fs::create_directory_symlink(prefix_ / "drive_i", prefix_ / "dosdevices" / "i:");
   const FileSystem files(prefix_.Path());
-  ASSERT_EQ(files.FixedDrives().size(), 1u);
-  EXPECT_EQ(files.FixedDrives()[0].letter, 'I');
+  ASSERT_EQ(files.FixedDrives().size(), 2u);  // C: and i:
+  EXPECT_EQ(files.FixedDrives()[1].letter, 'I');
   EXPECT_EQ(files.ToNative("i:\\PRINT\\PRINT.DLL"),
             fs::weakly_canonical(prefix_ / "drive_i" / "Print" / "print.dll"));
   EXPECT_EQ(InstallFolder('i'), "I:\\KORVANEMAIN\\");

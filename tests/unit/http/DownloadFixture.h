@@ -33,7 +33,7 @@ class DownloadTest : public ::testing::Test {
   static constexpr const char* kLocalPath = "C:\\KORVANEMAIN\\main.zip";
 
   TempDir prefix_;
-  FileSystem files_{prefix_.Path()};
+  FileSystem files_{(MakePrefix(prefix_.Path()), prefix_.Path())};
   TIdHTTP http_;
 };
 

@@ -61,7 +61,7 @@ class IniFileTest : public ::testing::Test {
   }
   std::filesystem::path Ini() const { return prefix_ / "drive_c" / "KORVANEMAIN" / "SETUP.INI"; }
   test::TempDir prefix_;
-  FileSystem files_{prefix_.Path()};
+  FileSystem files_{(test::MakePrefix(prefix_.Path()), prefix_.Path())};
 };
 
 TEST_F(IniFileTest, WritesOneKeyAtATime) {

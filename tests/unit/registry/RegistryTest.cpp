@@ -44,7 +44,7 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override { test::WriteFile(hive_, kHive); }
   test::TempDir prefix_;
   std::filesystem::path hive_ = prefix_ / "user.reg";
-  FileSystem files_{prefix_.Path()};
+  FileSystem files_{(test::MakePrefix(prefix_.Path()), prefix_.Path())};
 };
 
 TEST_F(RegistryTest, StringValuesAsStored) {

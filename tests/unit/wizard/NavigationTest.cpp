@@ -14,6 +14,7 @@ namespace {
 
 using test::FakeWizardView;
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 enum class Outcome {
   Complete,
@@ -78,11 +79,34 @@ class NoLanguages : public LanguagePlatform {
   void RetranslateWindow() override { calls.push_back("Retranslate"); }
 };
 
+// Wine as the test sets it up; making the prefix writes the view's state into its log.
+class ScriptedWindows : public WindowsEnvironment {
+ public:
+  explicit ScriptedWindows(FakeWizardView& view) : view_(view) {}
+  bool wine = true, prefix = true, makes = true;
+  bool throws = false;
+  int made = 0;
+  bool WineInstalled() const override { return wine; }
+  bool PrefixExists() const override { return prefix; }
+  bool MakePrefix() override {
+    ++made;
+    view_.log.push_back("MakePrefix");
+    if (throws) throw Exception("out of memory");
+    prefix = makes;
+    if (makes) view_.drives = {'C', 'Z'};
+    return makes;
+  }
+
+ private:
+  FakeWizardView& view_;
+};
+
 struct Wizard {
   FakeWizardView view;
   NoLanguages languages;
   ScriptedSteps steps;
-  TfrmMain form{view, languages, steps};
+  ScriptedWindows windows{view};
+  TfrmMain form{view, languages, steps, windows};
 
   Wizard() { form.FormCreate(); }
   void GoTo(int page) {
@@ -122,6 +146,84 @@ TEST(Navigation, NoDriveKeepsLocatieAndSaysWhatToDo) {
   w.view.drive = 'D';
   w.Next();
   EXPECT_EQ(w.view.page, kProxySettings);
+}
+
+// Leaving the Start page is where Wine must be there and its prefix made, before the
+// drive list is shown and anything is installed.
+TEST(Navigation, StartPageMakesSureOfWineAndItsPrefix) {
+  struct Case {
+    const char* name;
+    bool wine, prefix, answer, makes;
+    int pageAfter;
+    std::vector<std::string> log;  // after Next on Start
+  };
+  const std::string question =
+      "Question WAARSCHUWING|Er is nog geen Windows-omgeving (Wine) op deze computer.\r"
+      "Wilt u die nu laten aanmaken?|";
+  const std::vector<std::string> making = {
+      "Next off", "ShowPage 4", "Max 0",      "Cursor hourglass", "MakePrefix",
+      "Max 100",  "Position 0", "ShowPage 1", "Cursor default",   "Next on"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"ready", true, true, false, true, kLocatie, {"ShowPage 2"}},
+      {"no wine", false, true, true, true, kStart, {"ErrorBox Setup|Wine is niet"}},
+      {"no wine, no prefix", false, false, true, true, kStart, {"ErrorBox Setup|Wine is niet"}},
+      {"declined",
+       true,
+       false,
+       false,
+       true,
+       kStart,
+       {question + "No", "ErrorBox Setup|Zonder Windows-omgeving"}},
+      {"made", true, false, true, true, kLocatie,
+       with(with({question + "Yes"}, making), {"SetDrive C", "ShowPage 2"})},
+      {"failed", true, false, true, false, kStart,
+       with(with({question + "Yes"}, making), {"ErrorBox Setup|De Windows-omgeving kon niet"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wizard w;
+    w.windows.wine = c.wine;
+    w.windows.prefix = c.prefix;
+    w.windows.makes = c.makes;
+    if (!c.prefix) {
+      w.view.drives.clear();
+      w.view.drive = '\0';
+    }
+    w.GoTo(kStart);
+    w.view.TakeLog();
+    w.view.answers.push_back(c.answer);
+    w.Next();
+    auto log = w.view.TakeLog();
+    ASSERT_EQ(log.size(), c.log.size()) << ::testing::PrintToString(log);
+    for (std::size_t i = 0; i < log.size(); ++i) EXPECT_THAT(log[i], StartsWith(c.log[i]));
+    EXPECT_EQ(w.view.page, c.pageAfter);
+    EXPECT_EQ(w.windows.made, c.name == std::string("made") || c.name == std::string("failed"));
+    EXPECT_EQ(w.view.cursor, Cursor::Default);
+    EXPECT_TRUE(w.view.nextEnabled);
+    EXPECT_EQ(w.steps.programRuns, 0);
+    if (c.pageAfter == kLocatie) {
+      EXPECT_EQ(w.view.drive, 'C');
+    }
+  }
+}
+
+// An error while Wine works leaves the busy state behind and reaches the default report.
+TEST(Navigation, AnErrorWhileMakingThePrefixLeavesTheBusyState) {
+  Wizard w;
+  w.windows.prefix = false;
+  w.windows.throws = true;
+  w.GoTo(kStart);
+  w.view.answers.push_back(true);
+  w.Next();
+  EXPECT_EQ(w.view.page, kStart);
+  EXPECT_EQ(w.view.cursor, Cursor::Default);
+  EXPECT_TRUE(w.view.nextEnabled);
+  EXPECT_EQ(w.view.progressMax, 100);
+  EXPECT_THAT(w.view.log.back(), StartsWith("Report Setup|out of memory."));
 }
 
 struct Transition {

@@ -44,6 +44,7 @@ TEST(EngineCheckTest, TheDigestOfThisBuildIsThatOfItsEngine) {
 
 TEST(EngineCheckTest, OnlyTheExpectedEnginePasses) {
   TempDir prefix;
+  MakePrefix(prefix.Path());
   fs::create_directories(prefix / "drive_c" / "KORVANEMAIN");
   WriteFile(prefix / "drive_c" / "KORVANEMAIN" / "DelZip179.dll", "abc");
   const FileSystem files(prefix.Path());

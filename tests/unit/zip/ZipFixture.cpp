@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace setup::test {
 
 ZipFixture::ZipFixture()
-    : install_(prefix_.Path() / "drive_c" / "KORVANEMAIN"), files_(prefix_.Path()), zip_(files_) {
+    : install_(prefix_.Path() / "drive_c" / "KORVANEMAIN"),
+      files_((MakePrefix(prefix_.Path()), prefix_.Path())),
+      zip_(files_) {
   fs::create_directories(install_);
   InstallEngine(SETUP_ENGINE_FILE);
   // The settings the wizard window gives its zip component.

@@ -1,0 +1,224 @@
+// A newcomer's machine: no Wine prefix, or no Wine at all. Leaving the Start page asks
+// before Wine makes anything, in the window's language, and every way that ends without
+// a prefix says what to do and leaves the home folder as it was. Stand-ins for wine and
+// wineboot on PATH play Wine's part; the real one is the end-to-end tests' business.
+// The question box and the busy page are rendered to PNGs under the build folder.
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QProgressBar>
+#include <QTest>
+#include <optional>
+
+#include "app/Startup.h"
+#include "support/QtTestSupport.h"
+#include "wizard/FormDesign.h"
+
+namespace fs = std::filesystem;
+
+namespace setup {
+namespace {
+
+// Every path below root, relative to it.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    paths.push_back(entry.path().lexically_relative(root).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+QString ShotFolder() {
+  const QString folder = QStringLiteral(SETUP_BINARY_DIR "/pages/prefix");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+class NoPrefix : public ::testing::Test {
+ protected:
+  NoPrefix() {
+    fs::create_directories(home_);
+    fs::create_directories(bin_);
+    setenv("HOME", home_.c_str(), 1);
+    setenv("PATH", bin_.c_str(), 1);
+  }
+  ~NoPrefix() override {
+    window_.reset();
+    savedHome_ ? setenv("HOME", savedHome_->c_str(), 1) : unsetenv("HOME");
+    savedPath_ ? setenv("PATH", savedPath_->c_str(), 1) : unsetenv("PATH");
+  }
+  // A stand-in for a Wine program on PATH; it notes in the scratch folder that it ran.
+  void Program(const std::string& name, const std::string& body = "") {
+    const fs::path file = bin_ / name;
+    test::WriteFile(file, "#!/bin/sh\necho \"$0 $*\" >>'" + (tmp_ / "ran").string() + "'\n" + body);
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  void Open() {
+    files_.emplace(prefix_);
+    window_ = std::make_unique<SetupWindow>(*files_, translation_, Unreachable());
+    View().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
+  }
+  // From the language page (French when asked) to Next on the Start page.
+  void LeaveStartPage(bool french) {
+    if (french) QTest::mouseClick(View().Control(control::kFrench), Qt::LeftButton);
+    QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
+    ASSERT_EQ(View().PageIndex(), kStart);
+    QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
+  }
+  static BuildConfiguration Unreachable() {
+    return {{"http://127.0.0.1:9/catalogus/korvane/", ""}, "sleutel "};
+  }
+  QtWizardView& View() { return window_->View(); }
+  bool Ran() const { return fs::exists(tmp_ / "ran"); }
+
+  bool application_ = (test::Application(), true);
+  std::optional<std::string> savedHome_ = Environment("HOME"), savedPath_ = Environment("PATH");
+  test::TempDir tmp_;
+  fs::path home_ = tmp_ / "home";
+  fs::path bin_ = tmp_ / "bin";
+  fs::path prefix_ = home_ / ".wine";
+  TranslationPlatform translation_{SETUP_BINARY_DIR "/app"};
+  std::optional<FileSystem> files_;
+  std::unique_ptr<SetupWindow> window_;
+  std::optional<test::MessageBoxWatcher> boxes_{std::in_place};
+};
+
+struct Language {
+  const char* name;
+  bool french;
+  const char* question;  // how the question box begins
+  const char* declined;  // how the box after No begins
+  const char* noWine;    // how the box without wine begins
+};
+void PrintTo(const Language& language, std::ostream* out) {
+  *out << language.name;
+}
+
+class NoPrefixIn : public NoPrefix, public ::testing::WithParamInterface<Language> {};
+
+// The user answers No: a box says what to do, the Start page stays, and the prefix
+// folder does not come into being.
+TEST_P(NoPrefixIn, DecliningLeavesNoFolder) {
+  Program("wine");
+  const auto before = Tree(tmp_.Path());
+  Open();
+  boxes_.reset();  // the boxes are answered here, the question after it was rendered
+  std::vector<QString> texts, titles;
+  std::vector<QMessageBox::Icon> icons;
+  auto seen = [&](QMessageBox& box) {
+    texts.push_back(box.text());
+    titles.push_back(box.windowTitle());
+    icons.push_back(box.icon());
+  };
+  test::AnswerNextBox(
+      [&](QMessageBox& question) {
+        seen(question);
+        question.grab().save(ShotFolder() + "/question-" + GetParam().name + ".png");
+        test::AnswerNextBox(seen, QMessageBox::Ok);
+      },
+      QMessageBox::No);
+  LeaveStartPage(GetParam().french);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(icons[0], QMessageBox::Question);
+  EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(GetParam().question)))
+      << texts[0].toStdString();
+  EXPECT_EQ(titles[0], GetParam().french ? "AVERTISSEMENT" : "WAARSCHUWING");
+  EXPECT_EQ(titles[1], "Setup");
+  EXPECT_EQ(icons[1], QMessageBox::Critical);
+  EXPECT_TRUE(texts[1].startsWith(QString::fromUtf8(GetParam().declined)))
+      << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].contains("winecfg"));
+  EXPECT_EQ(View().PageIndex(), kStart);
+  EXPECT_EQ(View().Drive(), '\0');
+  EXPECT_FALSE(fs::exists(prefix_));
+  EXPECT_FALSE(Ran());
+  EXPECT_EQ(Tree(tmp_.Path()), before);
+}
+
+// No wine on PATH: said at once, naming the package to install; no question, nothing run,
+// nothing written.
+TEST_P(NoPrefixIn, WithoutWineSaysWhatToInstall) {
+  for (const bool prefixMade : {false, true}) {
+    SCOPED_TRACE(prefixMade ? "a prefix from before" : "no prefix");
+    if (prefixMade) test::MakePrefix(prefix_);
+    boxes_->seen.clear();
+    const auto before = Tree(tmp_.Path());
+    Open();
+    LeaveStartPage(GetParam().french);
+    ASSERT_EQ(boxes_->seen.size(), 1u);
+    EXPECT_EQ(boxes_->seen[0].title, "Setup");
+    EXPECT_EQ(boxes_->seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(boxes_->seen[0].text.startsWith(QString::fromUtf8(GetParam().noWine)))
+        << boxes_->seen[0].text.toStdString();
+    EXPECT_TRUE(boxes_->seen[0].text.contains("sudo apt install wine"));
+    EXPECT_EQ(View().PageIndex(), kStart);
+    EXPECT_EQ(Tree(tmp_.Path()), before);
+    window_.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, NoPrefixIn,
+    ::testing::Values(Language{"Dutch", false,
+                               "Er is nog geen Windows-omgeving (Wine) op deze computer.\nWilt u",
+                               "Zonder Windows-omgeving", "Wine is niet ge\xc3\xafnstalleerd."},
+                      Language{"French", true, "Il n'y a pas encore d'environnement Windows",
+                               "Sans environnement Windows", "Wine n'est pas install\xc3\xa9."}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Wine fails to make the prefix: while it works, the progress page shows a bar that
+// moves without an end and the busy cursor; afterwards a box says what to do, the Start
+// page is back, and what Wine left is gone.
+TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
+  // The stand-in's tools, and no real Wine program.
+  for (const char* tool : {"mkdir", "sleep"})
+    fs::create_symlink(fs::exists(fs::path("/usr/bin") / tool) ? fs::path("/usr/bin") / tool
+                                                               : fs::path("/bin") / tool,
+                       bin_ / tool);
+  Program("wine");
+  Program("wineboot", "mkdir -p \"$WINEPREFIX/dosdevices\"\nsleep 1\nexit 4\n");
+  Open();
+  struct Seen {
+    int page = -1;
+    int barMax = -1;
+    bool busyCursor = false;
+    bool nextEnabled = true;
+  } during;
+  QTimer sampler;
+  sampler.setSingleShot(true);
+  sampler.setInterval(500);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    auto* bar = View().findChild<QProgressBar*>();
+    during = {
+        View().PageIndex(), bar ? bar->maximum() : -1,
+        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor,
+        View().NextEnabled()};
+    View().grab().save(ShotFolder() + "/busy.png");
+  });
+  boxes_->answers = {QMessageBox::Yes, QMessageBox::Ok};
+  QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
+  ASSERT_EQ(View().PageIndex(), kStart);
+  sampler.start();  // fires while Wine works
+  QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
+  EXPECT_EQ(during.page, kInstallMain);
+  EXPECT_EQ(during.barMax, 0);
+  EXPECT_TRUE(during.busyCursor);
+  EXPECT_FALSE(during.nextEnabled);
+  ASSERT_EQ(boxes_->seen.size(), 2u);
+  EXPECT_TRUE(boxes_->seen[1].text.startsWith("De Windows-omgeving kon niet aangemaakt worden."))
+      << boxes_->seen[1].text.toStdString();
+  EXPECT_EQ(View().PageIndex(), kStart);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(View().NextEnabled());
+  EXPECT_GT(View().findChild<QProgressBar*>()->maximum(), 0);
+  EXPECT_FALSE(fs::exists(prefix_));
+  EXPECT_TRUE(Ran());
+}
+
+}  // namespace
+}  // namespace setup
