@@ -82,7 +82,7 @@ TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
   Open();
   WalkToProxyPage();
   Next();
-  ExpectAbortWith("The downloaded extraction engine is not the expected one.");
+  ExpectAbortWith("De gedownloade uitpakmodule is niet de verwachte.");
   std::vector<std::string> files;
   for (const auto& [name, bytes] : Tree(InstallFolder())) files.push_back(name);
   EXPECT_EQ(files, std::vector<std::string>{"DelZip179.dll"});

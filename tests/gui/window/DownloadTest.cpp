@@ -206,7 +206,7 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
   // The step ran to its end: the engine did not match, so the abort path showed its box.
   ASSERT_FALSE(boxes_.seen.empty());
   EXPECT_EQ(boxes_.seen[0].title, "Setup");
-  EXPECT_EQ(boxes_.seen[0].text, "The downloaded extraction engine is not the expected one.");
+  EXPECT_EQ(boxes_.seen[0].text, "De gedownloade uitpakmodule is niet de verwachte.");
   EXPECT_EQ(view().PageIndex(), kAbort);
 }
 
