@@ -1,5 +1,6 @@
 #include "platform/qt/DriveField.h"
 
+#include <QAbstractItemView>
 #include <QStyle>
 #include <filesystem>
 #include <system_error>
@@ -34,6 +35,20 @@ DriveField::DriveField(const FileSystem& files, QWidget* parent) : QComboBox(par
   setCurrentIndex(drives_->SelectedIndex());
   connect(this, &QComboBox::currentIndexChanged, this,
           [this](int index) { drives_->SelectIndex(index); });
+  CollapseClosedList();
+}
+
+void DriveField::hidePopup() {
+  QComboBox::hidePopup();
+  CollapseClosedList();
+}
+
+// Assistive technology judges whether an item of the drop-down list shows by its place
+// inside the list alone, so the items of a closed list, even on a hidden page, would
+// be read out as showing. A closed list takes no room: none of its items shows; opening
+// it sizes it again.
+void DriveField::CollapseClosedList() {
+  view()->resize(0, 0);
 }
 
 void DriveField::SetDrive(char letter) {

@@ -19,7 +19,11 @@ class DriveField final : public QComboBox {
   // Selects the drive when it is listed.
   void SetDrive(char letter);
 
+  void hidePopup() override;
+
  private:
+  void CollapseClosedList();
+
   std::optional<DriveList> drives_;
 };
 

@@ -56,10 +56,10 @@ std::optional<std::vector<std::string>> Match(std::string_view format, std::stri
     if (text != first) return std::nullopt;
     return std::vector<std::string>{};
   }
-  if (text.size() < first.size() + last.size() || !text.starts_with(first) ||
-      !text.ends_with(last))
+  if (text.size() < first.size() + last.size() || !text.starts_with(first) || !text.ends_with(last))
     return std::nullopt;
-  const std::string_view inside = text.substr(first.size(), text.size() - first.size() - last.size());
+  const std::string_view inside =
+      text.substr(first.size(), text.size() - first.size() - last.size());
   std::vector<std::string> arguments;
   std::size_t at = 0;
   for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
