@@ -41,8 +41,8 @@ const Failure kFailures[] = {
      "Le moteur d'extraction téléchargé n'est pas celui qui était attendu."},
     {"EngineEntryInTheArchive",
      [](ErrorLanguage& self) {
-       self.OfferArchive(
-           "main.zip", {{"KORVANEMAIN.EXE", "program"}, {"DelZip179.dll", "not an engine"}});
+       self.OfferArchive("main.zip",
+                         {{"KORVANEMAIN.EXE", "program"}, {"DelZip179.dll", "not an engine"}});
      },
      "Uitpakfout 3: DelZip179.dll geweigerd: het zou de uitpakmodule vervangen",
      "Erreur de décompression 3: DelZip179.dll refusé\u00a0: il remplacerait le moteur "
