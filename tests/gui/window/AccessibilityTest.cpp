@@ -29,11 +29,13 @@ void ExpectNamedAndHonest(QAccessibleInterface* node, bool parentShowing,
   auto* widget = qobject_cast<QWidget*>(node->object());
   if (showing && (!parentShowing || (widget && !widget->isVisible())))
     problems.push_back("reported showing but hidden: " + Describe(node));
-  const bool control = state.focusable || state.editable || node->role() == QAccessible::EditableText;
+  const bool control =
+      state.focusable || state.editable || node->role() == QAccessible::EditableText;
   if (showing && control && node->text(QAccessible::Name).trimmed().isEmpty())
     problems.push_back("no name: " + Describe(node));
   for (int i = 0; i < node->childCount(); ++i)
-    if (QAccessibleInterface* child = node->child(i)) ExpectNamedAndHonest(child, showing, problems);
+    if (QAccessibleInterface* child = node->child(i))
+      ExpectNamedAndHonest(child, showing, problems);
 }
 
 // What a screen reader says for a control: the label tied to it when there is one (a
@@ -50,7 +52,8 @@ class AccessibilityTest : public ::testing::Test {
     window_ = std::make_unique<SetupWindow>(
         files_, translation_,
         BuildConfiguration{
-            {"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/", ""},
+            {"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/",
+             ""},
             "sleutel "});
     view().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
@@ -105,13 +108,11 @@ TEST_F(AccessibilityTest, FieldsTakeTheirLabelsCaption) {
        "Sélectionnez le disque sur lequel installer le programme"},
       {control::kProgressBar, "Vooruitgang", "Progression"},
   };
-  for (const auto& row : table)
-    EXPECT_EQ(SpokenName(Node(row.control)).toStdString(), row.dutch);
+  for (const auto& row : table) EXPECT_EQ(SpokenName(Node(row.control)).toStdString(), row.dutch);
   view().ShowPage(kSelectTaal);
   QTest::mouseClick(view().Control(control::kFrench), Qt::LeftButton);
   QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
-  for (const auto& row : table)
-    EXPECT_EQ(SpokenName(Node(row.control)).toStdString(), row.french);
+  for (const auto& row : table) EXPECT_EQ(SpokenName(Node(row.control)).toStdString(), row.french);
   // The part of the folder field that takes the focus carries the name too.
   QWidget* edit = view().Control(control::kDataLocation)->focusProxy();
   ASSERT_NE(edit, nullptr);

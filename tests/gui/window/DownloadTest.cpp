@@ -7,6 +7,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 
@@ -208,6 +209,39 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
   EXPECT_EQ(boxes_.seen[0].title, "Setup");
   EXPECT_EQ(boxes_.seen[0].text, "De gedownloade uitpakmodule is niet de verwachte.");
   EXPECT_EQ(view().PageIndex(), kAbort);
+}
+
+// Assistive technology asks the window from outside, through calls queued to the
+// window's thread as the desktop's accessibility bus hands them over. While the server
+// holds back, such a call is answered, with the bar's value as the download has left it.
+TEST_F(DownloadTest, AccessibilityIsAnsweredWhileTheServerHoldsBack) {
+  Open();
+  view().ShowPage(kInstallMain);
+  window_->Http().OnWorkBegin = [this](TIdHTTP&, TWorkMode, std::int64_t max) {
+    view().SetProgressMax(max);
+  };
+  window_->Http().OnWork = [this](TIdHTTP&, TWorkMode, std::int64_t count) {
+    view().SetProgressPosition(count);
+  };
+  bool asked = false;
+  QString answer;
+  WhileHeld(
+      [&] {
+        if (!asked) {
+          asked = true;
+          QMetaObject::invokeMethod(
+              &view(),
+              [&] {
+                answer =
+                    QAccessible::queryAccessibleInterface(view().Control(control::kProgressBar))
+                        ->text(QAccessible::Value);
+              },
+              Qt::QueuedConnection);
+        }
+        return !answer.isEmpty();
+      },
+      [&] { Download(); });
+  EXPECT_EQ(answer, "50%");
 }
 
 // The click that came during the download is not lost: the first pass that takes
