@@ -5,11 +5,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -32,6 +34,23 @@ std::string ToUtf8(const QString& text) {
 // The progress bar draws in a fixed range of its own, so that the logic's values may be
 // any size; positions outside 0..max show at the nearest end.
 constexpr int kBarSteps = 10000;
+
+// How long a pass that takes no input stays with a conversation of queued calls, and the
+// pause that ends it.
+constexpr int kConversationMs = 50;
+constexpr int kConversationPauseMs = 10;
+
+// Counts the calls queued to this thread from other threads and objects.
+class QueuedCallCounter final : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+};
 
 // The progress bar as assistive technology reads it: its value in percent, as text
 // ("40%") and as a number from 0 to 100, whatever fine steps it draws in.
@@ -206,10 +225,29 @@ void QtWizardView::ProcessMessages() {
 // wait: the toolkit keeps them queued, not dropped, and the desktop's close request
 // with them. A platform that hands a close over at once meets closeEvent, which keeps
 // it here instead.
+//
+// A screen reader asks in many small calls, each sent once the last is answered, which
+// the desktop's accessibility bus queues to this thread. Answered one per pass, a single
+// question would take a pass per call; so while such calls keep coming, the pass stays
+// with them, until they pause or the pass has lasted long enough.
 void QtWizardView::ProcessWindowMessages() {
   if (holdingInput_) return;
   holdingInput_ = true;
+  QueuedCallCounter calls;
+  QCoreApplication::instance()->installEventFilter(&calls);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QElapsedTimer spent;
+  spent.start();
+  while (calls.count > 0 && spent.elapsed() < kConversationMs) {
+    calls.count = 0;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(kConversationPauseMs);
+    while (pause.isActive() && calls.count == 0)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::WaitForMoreEvents);
+  }
+  QCoreApplication::instance()->removeEventFilter(&calls);
   holdingInput_ = false;
   if (!busy_) CloseIfAsked();
 }

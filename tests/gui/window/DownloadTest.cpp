@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "app/Startup.h"
@@ -242,6 +243,53 @@ TEST_F(DownloadTest, AccessibilityIsAnsweredWhileTheServerHoldsBack) {
       },
       [&] { Download(); });
   EXPECT_EQ(answer, "50%");
+}
+
+// A screen reader asks in a conversation of small calls, each sent from its own thread
+// once the last was answered. While the server holds back, the whole conversation is
+// answered within a few of the window's passes, not at one call per pass.
+TEST_F(DownloadTest, AScreenReadersConversationIsAnsweredWithinAFewPasses) {
+  Open();
+  view().ShowPage(kInstallMain);
+  int passes = 0;
+  auto pass = window_->Http().OnWaiting;
+  window_->Http().OnWaiting = [&](TIdHTTP& sender) {
+    ++passes;
+    pass(sender);
+  };
+  constexpr int kCalls = 20;
+  std::atomic<int> answered{0};
+  std::thread reader;
+  int passesAtStart = -1;
+  int passesAtEnd = -1;
+  WhileHeld(
+      [&] {
+        if (passesAtStart < 0) {
+          passesAtStart = passes;
+          reader = std::thread([&] {
+            for (int call = 0; call < kCalls; ++call) {
+              std::promise<void> done;
+              QMetaObject::invokeMethod(
+                  &view(),
+                  [&] {
+                    QAccessible::queryAccessibleInterface(view().Control(control::kProgressBar))
+                        ->text(QAccessible::Name);
+                    ++answered;
+                    done.set_value();
+                  },
+                  Qt::QueuedConnection);
+              done.get_future().wait();
+            }
+          });
+        }
+        if (answered < kCalls) return false;
+        passesAtEnd = passes;
+        return true;
+      },
+      [&] { Download(); });
+  reader.join();
+  EXPECT_EQ(answered, kCalls);
+  EXPECT_LE(passesAtEnd - passesAtStart, 3);
 }
 
 // The click that came during the download is not lost: the first pass that takes
