@@ -1,6 +1,7 @@
 #include "platform/qt/DriveField.h"
 
 #include <QAbstractItemView>
+#include <QLayout>
 #include <QStyle>
 #include <filesystem>
 #include <system_error>
@@ -36,6 +37,16 @@ DriveField::DriveField(const FileSystem& files, QWidget* parent) : QComboBox(par
   connect(this, &QComboBox::currentIndexChanged, this,
           [this](int index) { drives_->SelectIndex(index); });
   CollapseClosedList();
+}
+
+void DriveField::showPopup() {
+  QComboBox::showPopup();
+  // The list's frame may keep its size from the last time, so its layout would not
+  // place the collapsed list again by itself.
+  if (QLayout* frame = view()->parentWidget()->layout()) {
+    frame->invalidate();
+    frame->activate();
+  }
 }
 
 void DriveField::hidePopup() {

@@ -19,6 +19,7 @@ class DriveField final : public QComboBox {
   // Selects the drive when it is listed.
   void SetDrive(char letter);
 
+  void showPopup() override;
   void hidePopup() override;
 
  private:

@@ -2,7 +2,9 @@
 // in Dutch and in French, the window is a dialog named by its title, every control that
 // takes the focus or text has a name, and nothing of a hidden page is reported showing.
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -143,6 +145,31 @@ TEST_F(AccessibilityTest, TheFolderChooserIsNamedAndFollowsTheFieldInTheTabChain
   EXPECT_TRUE(asked);
   QTest::keyClick(button, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), view().Control(control::kCancel));
+}
+
+// The drive list's items show only while the list is open, and it opens in full each time.
+TEST_F(AccessibilityTest, TheDriveListsItemsShowOnlyWhileItIsOpen) {
+  Open();
+  view().ShowPage(kLocatie);
+  auto* drives = qobject_cast<QComboBox*>(view().Control(control::kInstallDrive));
+  ASSERT_NE(drives, nullptr);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(drives->view());
+  auto firstItemShows = [&] {
+    for (int i = 0; i < list->childCount(); ++i)
+      if (list->child(i)->text(QAccessible::Name) == "drive_c (C:)")
+        return !list->child(i)->state().invisible;
+    ADD_FAILURE() << "no item drive_c (C:)";
+    return false;
+  };
+  EXPECT_FALSE(firstItemShows());
+  for (int round = 0; round < 2; ++round) {
+    drives->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drives->view()->isVisible(); }));
+    EXPECT_GT(drives->view()->height(), 0) << round;
+    EXPECT_TRUE(firstItemShows()) << round;
+    drives->hidePopup();
+    EXPECT_FALSE(firstItemShows()) << round;
+  }
 }
 
 TEST_F(AccessibilityTest, TheProgressBarSaysItsValue) {
