@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -174,6 +175,11 @@ SetupWindow::~SetupWindow() {
 
 void SetupWindow::UseLanguage(const std::string& code) {
   translation_.Catalogues().UseLanguage(code);
+  // Texts the design does not hold (the accessible names of the platform's own parts)
+  // follow the language as Qt's texts do.
+  QEvent change(QEvent::LanguageChange);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    QCoreApplication::sendEvent(window, &change);
   if (created_) LogEvent(LanguageLogText(code));
 }
 

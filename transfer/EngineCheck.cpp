@@ -18,7 +18,7 @@ void VerifyEngine(const FileSystem& files, std::string_view enginePath,
   const bool same = EqualsNoCase(actual, expectedDigestHex);
   LogEvent("Engine check of " + shown + ": expected " + std::string(expectedDigestHex) +
            ", found " + actual + (same ? ", accepted" : ", refused"));
-  if (!same) throw Exception(_("The downloaded extraction engine is not the expected one."));
+  if (!same) throw Exception(_("De gedownloade uitpakmodule is niet de verwachte."));
 }
 
 }  // namespace setup

@@ -87,6 +87,12 @@ ComponentDesign Identified(ControlId id, ComponentDesign design) {
   return design;
 }
 
+// A label tied to the control it names.
+ComponentDesign Naming(std::string_view control, ComponentDesign label) {
+  label.focusControl = control;
+  return label;
+}
+
 // Every row that code does not address gets an identity of its own, past the named ones.
 void IdentifyTheRest(FormResource& form) {
   int next = 1000;
@@ -163,8 +169,10 @@ FormResource Build() {
 
   c.push_back(Page("Locatie"));
   c.push_back(Heading("Label5", "Locatie", 47, N_("Locatie")));
-  c.push_back(Label("Label6", "Locatie", 16, 64, 315, 13,
-                    N_("Selecteer een schijf waarop u het programma wenst te installeren")));
+  c.push_back(
+      Naming("InstallDrive",
+             Label("Label6", "Locatie", 16, 64, 315, 13,
+                   N_("Selecteer een schijf waarop u het programma wenst te installeren"))));
   c.push_back({.id = control::kInstallDrive,
                .name = "InstallDrive",
                .className = "TJvDriveCombo",
@@ -202,7 +210,8 @@ FormResource Build() {
                .height = 17,
                .text = N_("Een proxyserver gebruiken"),
                .tabOrder = 0});
-  c.push_back(Label("Label20", "ProxySettings", 16, 232, 28, 13, N_("Adres")));
+  c.push_back(
+      Naming("PROXY_SERVER", Label("Label20", "ProxySettings", 16, 232, 28, 13, N_("Adres"))));
   c.push_back({.id = control::kProxyServer,
                .name = "PROXY_SERVER",
                .className = "TEdit",
@@ -213,7 +222,8 @@ FormResource Build() {
                .width = 321,
                .height = 21,
                .tabOrder = 1});
-  c.push_back(Label("Label21", "ProxySettings", 16, 256, 26, 13, N_("Poort")));
+  c.push_back(
+      Naming("PROXY_POORT", Label("Label21", "ProxySettings", 16, 256, 26, 13, N_("Poort"))));
   c.push_back({.id = control::kProxyPort,
                .name = "PROXY_POORT",
                .className = "TJvValidateEdit",
@@ -226,7 +236,7 @@ FormResource Build() {
                .tabOrder = 2});
 
   c.push_back(Page("InstallMain"));
-  c.push_back(Heading("Label14", "InstallMain", 80, N_("Vooruitgang")));
+  c.push_back(Naming("ProgressBar", Heading("Label14", "InstallMain", 80, N_("Vooruitgang"))));
   c.push_back(Label("Label15", "InstallMain", 16, 64, 84, 13, N_("Even geduld aub.")));
   c.push_back(Label("Label16", "InstallMain", 16, 96, 260, 13,
                     N_("De componenten worden gedownload en geïnstalleerd")));
@@ -251,7 +261,8 @@ FormResource Build() {
                                                  N_("Installeer GEEN gegevens."), 1)));
   c.push_back(Label("Label10", "Data", 64, 120, 279, 33,
                     N_("De gegevens zijn aanwezig of  staan op een andere PC/Server"), true));
-  c.push_back(Label("Label12", "Data", 16, 264, 124, 13, N_("Locatie voor de gegevens")));
+  c.push_back(Naming("GegevensLocatie",
+                     Label("Label12", "Data", 16, 264, 124, 13, N_("Locatie voor de gegevens"))));
   c.push_back({.id = control::kDataLocation,
                .name = "GegevensLocatie",
                .className = "TJvDirectoryEdit",

@@ -60,16 +60,33 @@ void DesignLabel::Place(const QRect& designedBox) {
 void DesignLabel::SetFittedText(const QString& text) {
   setText(text);
   Fit();
+  NameControl();
+}
+
+void DesignLabel::Name(QWidget* control) {
+  setBuddy(control);
+  NameControl();
+}
+
+void DesignLabel::NameControl() {
+  QWidget* control = buddy();
+  if (!control) return;
+  // The caption without its accelerator mark, as a screen reader should say it.
+  QString name = text();
+  name.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+  control->setAccessibleName(name);
+  if (QWidget* focused = control->focusProxy()) focused->setAccessibleName(name);
 }
 
 void DesignLabel::Fit() {
   // Labels size themselves to their text, as designed labels do: one that wraps grows
   // downwards within its width (wider only for a word longer than the width), any other
-  // grows to the right; neither shrinks below its designed box, so a longer translation
-  // is never cut off.
+  // grows to the right (and down to one line of its font); neither shrinks below its
+  // designed box, so a longer translation is never cut off.
   QSize size = box_.size();
   size.setWidth(std::max(size.width(), NeededWidth()));
-  if (wordWrap()) size.setHeight(std::max(size.height(), heightForWidth(size.width())));
+  const int needed = wordWrap() ? heightForWidth(size.width()) : QFontMetrics(font()).height();
+  size.setHeight(std::max(size.height(), needed));
   setGeometry(QRect(box_.topLeft(), size));
 }
 

@@ -27,6 +27,9 @@ class DesignLabel final : public QLabel {
   void Place(const QRect& designedBox);
   // Shows a new text and sizes itself to it.
   void SetFittedText(const QString& text);
+  // Ties the label to the control it names: the control, and the part of it that takes
+  // the focus, carry the label's caption as their accessible name, in every language.
+  void Name(QWidget* control);
 
   bool hasHeightForWidth() const override { return wordWrap(); }
   int heightForWidth(int width) const override;
@@ -36,6 +39,7 @@ class DesignLabel final : public QLabel {
 
  private:
   void Fit();
+  void NameControl();
 
   QRect box_;  // as designed
 };

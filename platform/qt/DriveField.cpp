@@ -1,5 +1,7 @@
 #include "platform/qt/DriveField.h"
 
+#include <QAbstractItemView>
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <filesystem>
@@ -40,6 +42,30 @@ void DriveField::Fill(const FileSystem& files) {
   }
   drives_.emplace(std::move(letters), files.CurrentDrive());
   setCurrentIndex(drives_->SelectedIndex());
+  CollapseClosedList();
+}
+
+void DriveField::showPopup() {
+  QComboBox::showPopup();
+  // The list's frame may keep its size from the last time, so its layout would not
+  // place the collapsed list again by itself.
+  if (QLayout* frame = view()->parentWidget()->layout()) {
+    frame->invalidate();
+    frame->activate();
+  }
+}
+
+void DriveField::hidePopup() {
+  QComboBox::hidePopup();
+  CollapseClosedList();
+}
+
+// Assistive technology judges whether an item of the drop-down list shows by its place
+// inside the list alone, so the items of a closed list, even on a hidden page, would
+// be read out as showing. A closed list takes no room: none of its items shows; opening
+// it sizes it again.
+void DriveField::CollapseClosedList() {
+  view()->resize(0, 0);
 }
 
 void DriveField::SetDrive(char letter) {

@@ -21,7 +21,12 @@ class DriveField final : public QComboBox {
   // Lists the fixed drives the file system knows now.
   void Fill(const FileSystem& files);
 
+  void showPopup() override;
+  void hidePopup() override;
+
  private:
+  void CollapseClosedList();
+
   std::optional<DriveList> drives_;
 };
 

@@ -1,10 +1,13 @@
 #include "platform/qt/FolderField.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
+
+#include "platform/base/Translate.h"
 
 namespace setup {
 
@@ -26,12 +29,27 @@ FolderField::FolderField(const QString& text, int height, const FileSystem& file
   button_->setObjectName(QStringLiteral("folderChooser"));
   button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
   button_->setFixedSize(height, height);
-  // The keyboard reaches the field; the chooser is for the mouse, as designed.
-  button_->setFocusPolicy(Qt::NoFocus);
+  // A keyboard user opens the chooser too: Tab reaches the button after the field.
+  button_->setFocusPolicy(Qt::StrongFocus);
+  NameButton();
   layout->addWidget(edit_);
   layout->addWidget(button_);
   setFocusProxy(edit_);
   connect(button_, &QToolButton::clicked, this, [this] { Choose(); });
+}
+
+QWidget* FolderField::ChooserButton() const {
+  return button_;
+}
+
+void FolderField::NameButton() {
+  button_->setAccessibleName(QString::fromStdString(_(N_("Choose a folder"))));
+  button_->setToolTip(button_->accessibleName());
+}
+
+void FolderField::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) NameButton();
+  QWidget::changeEvent(event);
 }
 
 QString FolderField::text() const {

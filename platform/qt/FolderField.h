@@ -29,10 +29,16 @@ class FolderField final : public QWidget {
   void setText(const QString& text);
 
   void SetChooser(Chooser chooser) { choose_ = std::move(chooser); }
+  // The button that opens the chooser; it takes the focus after the field.
+  QWidget* ChooserButton() const;
   void OnChosen(ChosenHandler handler) { onChosen_ = std::move(handler); }
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void Choose();
+  void NameButton();
 
   const FileSystem& files_;
   QLineEdit* edit_;

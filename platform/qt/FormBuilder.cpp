@@ -81,6 +81,7 @@ class Builder {
     form->setAutoFillBackground(true);
     widgets_.emplace(d.id, form);
     BuildChildren(d, form);
+    TieLabels();
     ChainTabs();
     return std::move(widgets_);
   }
@@ -174,15 +175,32 @@ class Builder {
     return w;
   }
 
-  // The tab chain: the controls of every page in page order, then the buttons.
+  // Each label names the control the design ties it to.
+  void TieLabels() {
+    for (const auto& c : design_.components) {
+      if (c.focusControl.empty()) continue;
+      auto* label = dynamic_cast<DesignLabel*>(widgets_.at(c.id));
+      const auto control =
+          std::find_if(design_.components.begin(), design_.components.end(),
+                       [&](const ComponentDesign& other) { return other.name == c.focusControl; });
+      if (label && control != design_.components.end()) label->Name(widgets_.at(control->id));
+    }
+  }
+
+  // The tab chain: the controls of every page in page order, then the buttons; a folder
+  // field's chooser button right after its field.
   void ChainTabs() {
     std::vector<QWidget*> chain;
     auto addInTabOrder = [&](std::string_view parent) {
       std::vector<const ComponentDesign*> children = design_.ChildrenOf(parent);
       std::stable_sort(children.begin(), children.end(),
                        [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
-      for (const auto* child : children)
-        if (child->tabOrder >= 0) chain.push_back(widgets_.at(child->id));
+      for (const auto* child : children) {
+        if (child->tabOrder < 0) continue;
+        QWidget* w = widgets_.at(child->id);
+        chain.push_back(w);
+        if (auto* folder = dynamic_cast<FolderField*>(w)) chain.push_back(folder->ChooserButton());
+      }
     };
     if (const auto* pages = design_.WithRole(ControlRole::PageContainer))
       for (const auto* page : design_.PagesOf(pages->name)) addInTabOrder(page->name);

@@ -1,13 +1,17 @@
 #include "platform/qt/QtWizardView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -31,9 +35,69 @@ std::string ToUtf8(const QString& text) {
 // any size; positions outside 0..max show at the nearest end.
 constexpr int kBarSteps = 10000;
 
+// How long a pass that takes no input stays with a conversation of queued calls, and the
+// pause that ends it.
+constexpr int kConversationMs = 50;
+constexpr int kConversationPauseMs = 10;
+
+// Counts the calls queued to this thread from other threads and objects.
+class QueuedCallCounter final : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+};
+
+// The progress bar as assistive technology reads it: its value in percent, as text
+// ("40%") and as a number from 0 to 100, whatever fine steps it draws in.
+class ProgressAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit ProgressAccessible(QProgressBar* bar)
+      : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return QStringLiteral("%1%").arg(PerCent());
+    return QAccessibleWidget::text(t);
+  }
+  QVariant currentValue() const override { return PerCent(); }
+  void setCurrentValue(const QVariant&) override {}  // the user cannot change it
+  QVariant maximumValue() const override { return 100; }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  int PerCent() const {
+    const auto* bar = static_cast<const QProgressBar*>(widget());
+    const int range = bar->maximum() - bar->minimum();
+    if (range <= 0) return 0;
+    const long long done = std::max(bar->value() - bar->minimum(), 0);
+    return static_cast<int>(done * 100 / range);
+  }
+};
+
+// The wizard window is a dialog to assistive technology, named by its title (a plain
+// top-level widget reads as a filler); its progress bar says its value.
+QAccessibleInterface* WizardAccessible(const QString&, QObject* object) {
+  if (auto* view = dynamic_cast<QtWizardView*>(object))
+    return new QAccessibleWidget(view, QAccessible::Dialog);
+  auto* bar = qobject_cast<QProgressBar*>(object);
+  if (bar && dynamic_cast<QtWizardView*>(bar->window())) return new ProgressAccessible(bar);
+  return nullptr;
+}
+
 }  // namespace
 
 QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) : files_(files) {
+  static const bool accessibleWindow = (QAccessible::installFactory(&WizardAccessible), true);
+  (void)accessibleWindow;
   RegisterWindowFonts();
   controls_ = BuildForm(design, files, this, [this](ControlId id) {
     if (auto it = clickHandlers_.find(id); it != clickHandlers_.end() && it->second) it->second();
@@ -45,7 +109,10 @@ QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) 
   drives_ = Only<DriveField>();
   folder_ = Only<FolderField>();
   progressBar_ = Only<QProgressBar>();
-  if (progressBar_) progressBar_->setRange(0, kBarSteps);
+  if (progressBar_) {
+    progressBar_->setRange(0, kBarSteps);
+    progressBar_->setValue(0);  // read out as "0%" before the first download
+  }
 
   // Next is the front button at creation. The button behind is out of sight for the
   // toolkit too, so that neither the focus nor a click nor a key can reach it.
@@ -158,10 +225,29 @@ void QtWizardView::ProcessMessages() {
 // wait: the toolkit keeps them queued, not dropped, and the desktop's close request
 // with them. A platform that hands a close over at once meets closeEvent, which keeps
 // it here instead.
+//
+// A screen reader asks in many small calls, each sent once the last is answered, which
+// the desktop's accessibility bus queues to this thread. Answered one per pass, a single
+// question would take a pass per call; so while such calls keep coming, the pass stays
+// with them, until they pause or the pass has lasted long enough.
 void QtWizardView::ProcessWindowMessages() {
   if (holdingInput_) return;
   holdingInput_ = true;
+  QueuedCallCounter calls;
+  QCoreApplication::instance()->installEventFilter(&calls);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QElapsedTimer spent;
+  spent.start();
+  while (calls.count > 0 && spent.elapsed() < kConversationMs) {
+    calls.count = 0;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(kConversationPauseMs);
+    while (pause.isActive() && calls.count == 0)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::WaitForMoreEvents);
+  }
+  QCoreApplication::instance()->removeEventFilter(&calls);
   holdingInput_ = false;
   if (!busy_) CloseIfAsked();
 }

@@ -54,6 +54,8 @@ struct ComponentDesign {
   // identifier here.
   std::string_view text = {};
   int tabOrder = -1;  // -1: takes no part in the tab order
+  // For a label: the control it names, which takes its caption as its accessible name.
+  std::string_view focusControl = {};
   bool visible = true;
   bool heading = false;  // bold, larger font
   bool wraps = false;    // breaks its text into lines within its box

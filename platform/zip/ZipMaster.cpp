@@ -7,6 +7,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/zip/EngineLibrary.h"
+#include "platform/zip/EngineTexts.h"
 
 namespace setup {
 namespace {
@@ -90,7 +91,7 @@ class TZipMaster::Operation {
   static int OnMessage(void* context, std::int32_t code, const char* text) {
     Operation& self = Of(context);
     return self.Handle([&] {
-      if (code != 0) self.zip_.RecordError(code, text ? text : "");
+      if (code != 0) self.zip_.RecordError(code, TranslateEngineText(text ? text : "").c_str());
     });
   }
   static int OnSkipped(void* context, std::int32_t code, const char*) {
@@ -138,7 +139,7 @@ void TZipMaster::RecordError(std::int32_t code, const char* message) {
 
 std::string TZipMaster::ErrMessage() const {
   if (ErrCode() == 0) return {};
-  if (!haveMessage_) return "Resource missing for " + std::to_string(ErrCode());
+  if (!haveMessage_) return Format(_("Resource missing for %d"), ErrCode());
   std::string text = errMessage_;
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;

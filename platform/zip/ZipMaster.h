@@ -75,8 +75,9 @@ class TZipMaster {
   std::int32_t FullErrCode() const { return fullErrCode_; }
   // Its lowest 8 bits.
   std::int32_t ErrCode() const { return fullErrCode_ & 0xFF; }
-  // The last error message reported with a code, "/" turned into "\"; "Resource missing
-  // for " and the short code when only skipped entries were reported; empty without error.
+  // The last error message reported with a code, in the user's language, "/" turned into
+  // "\"; "Resource missing for " and the short code (translated) when only skipped entries
+  // were reported; empty without error.
   std::string ErrMessage() const;
 
   TotalProgressEvent OnTotalProgress;

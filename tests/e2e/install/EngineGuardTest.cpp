@@ -37,7 +37,7 @@ TEST_F(EngineGuard, TheProgramArchiveCannotReplaceTheEngineInAnotherCase) {
   WalkToProxyPage();
   Next();
   ExpectAbortedWithTheEngineKept(
-      "Unzip Error:3: Refused delzip179.DLL: it would replace the extraction engine");
+      "Uitpakfout 3: delzip179.DLL geweigerd: het zou de uitpakmodule vervangen");
   EXPECT_FALSE(fs::exists(InstallFolder() / "delzip179.DLL"));
   EXPECT_TRUE(fs::exists(InstallFolder() / "main.zip"));
   EXPECT_FALSE(fs::exists(InstallFolder() / "upgrade.zip"));
@@ -49,7 +49,7 @@ TEST_F(EngineGuard, TheUpgradeCannotReplaceTheEngineUnderItsOwnName) {
   WalkToProxyPage();
   Next();
   ExpectAbortedWithTheEngineKept(
-      "Unzip Error:3: Refused DelZip179.dll: it would replace the extraction engine");
+      "Uitpakfout 3: DelZip179.dll geweigerd: het zou de uitpakmodule vervangen");
   EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), "upgraded");
   EXPECT_TRUE(fs::exists(InstallFolder() / "upgrade.zip"));
 }

@@ -82,7 +82,7 @@ TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
   Open();
   WalkToProxyPage();
   Next();
-  ExpectAbortWith("The downloaded extraction engine is not the expected one.");
+  ExpectAbortWith("De gedownloade uitpakmodule is niet de verwachte.");
   std::vector<std::string> files;
   for (const auto& [name, bytes] : Tree(InstallFolder())) files.push_back(name);
   EXPECT_EQ(files, std::vector<std::string>{"DelZip179.dll"});
@@ -109,7 +109,7 @@ TEST_F(ProgramStep, UpgradeFailingToExtractKeepsTheProgramAndTheArchive) {
   WalkToProxyPage();
   Next();
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Unzip Error:")) << Boxes()[0];
+  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Uitpakfout ")) << Boxes()[0];
   EXPECT_EQ(Page(), 8);
   EXPECT_TRUE(fs::exists(InstallFolder() / "upgrade.zip"));
   EXPECT_TRUE(fs::exists(InstallFolder() / "LEESMIJ.TXT"));
@@ -135,7 +135,7 @@ TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
   EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "127.0.0.1");
   EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 0);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Socket Error # ")) << Boxes()[0];
+  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Socketfout nr. ")) << Boxes()[0];
   EXPECT_EQ(Page(), 8);
 }
 

@@ -175,7 +175,7 @@ TEST_F(SetupLogRun, AWrongPasswordShowsTheExtractionCodeButNeverThePassword) {
       std::regex(
           R"(Extracted C:\\KORVANEMAIN\\main\.zip \(\d+ entries, \d+ bytes\) into C:\\KORVANEMAIN\\: code -?[1-9]\d*, .+)")))
       << extractions[0];
-  const auto boxes = Matching("^Error box: Unzip Error:");
+  const auto boxes = Matching("^Error box: Uitpakfout ");
   EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Events());
   ExpectNoPassword();
 }
@@ -187,9 +187,9 @@ TEST_F(SetupLogRun, ARefusedConnectionIsOneEscapedLine) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(
       std::regex_search(requests[0], std::regex(": no answer, 0 bytes in \\d+ ms, new connection, "
-                                                "failed: Socket Error # \\d+\\\\r\\\\n")))
+                                                "failed: Socketfout nr\\. \\d+\\\\r\\\\n")))
       << requests[0];
-  EXPECT_EQ(Matching("^Error box: Socket Error # \\d+\\\\r\\\\n").size(), 1u);
+  EXPECT_EQ(Matching("^Error box: Socketfout nr\\. \\d+\\\\r\\\\n").size(), 1u);
 }
 
 TEST_F(SetupLogRun, AShortcutThatCannotBeWrittenSaysWhy) {

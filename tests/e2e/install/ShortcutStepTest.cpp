@@ -69,7 +69,7 @@ TEST_F(ShortcutStep, MissingShellFoldersKeyIsCreatedAndTheLinkGoesToTheRoot) {
 TEST_F(ShortcutStep, DesktopStoredAsANumberIsReportedAndStopsOnInstallData) {
   SetDesktopValue("\"Desktop\"=dword:00000001");
   InstallEverything();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|Invalid data type for 'Desktop'"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|Ongeldig gegevenstype voor 'Desktop'"});
   EXPECT_FALSE(boxes_.seen.back().onTop);  // the default error report, not the error box
   EXPECT_EQ(Page(), 6);
   EXPECT_EQ(View().Front(), FrontButton::Finish);

@@ -136,7 +136,7 @@ TEST_F(WrittenFiles, FifoInPlaceOfTheSettingsFileIsReportedNotWaitedOn) {
   ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0644), 0);
   Next();
   EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI."});
+            std::vector<std::string>{"Setup|Kan niet schrijven naar C:\\KORVANEMAIN\\SETUP.INI."});
   EXPECT_EQ(Page(), 6);
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);

@@ -7,12 +7,14 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "app/Startup.h"
@@ -210,8 +212,88 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
   // The step ran to its end: the engine did not match, so the abort path showed its box.
   ASSERT_FALSE(boxes_.seen.empty());
   EXPECT_EQ(boxes_.seen[0].title, "Setup");
-  EXPECT_EQ(boxes_.seen[0].text, "The downloaded extraction engine is not the expected one.");
+  EXPECT_EQ(boxes_.seen[0].text, "De gedownloade uitpakmodule is niet de verwachte.");
   EXPECT_EQ(view().PageIndex(), kAbort);
+}
+
+// Assistive technology asks the window from outside, through calls queued to the
+// window's thread as the desktop's accessibility bus hands them over. While the server
+// holds back, such a call is answered, with the bar's value as the download has left it.
+TEST_F(DownloadTest, AccessibilityIsAnsweredWhileTheServerHoldsBack) {
+  Open();
+  view().ShowPage(kInstallMain);
+  window_->Http().OnWorkBegin = [this](TIdHTTP&, TWorkMode, std::int64_t max) {
+    view().SetProgressMax(max);
+  };
+  window_->Http().OnWork = [this](TIdHTTP&, TWorkMode, std::int64_t count) {
+    view().SetProgressPosition(count);
+  };
+  bool asked = false;
+  QString answer;
+  WhileHeld(
+      [&] {
+        if (!asked) {
+          asked = true;
+          QMetaObject::invokeMethod(
+              &view(),
+              [&] {
+                answer =
+                    QAccessible::queryAccessibleInterface(view().Control(control::kProgressBar))
+                        ->text(QAccessible::Value);
+              },
+              Qt::QueuedConnection);
+        }
+        return !answer.isEmpty();
+      },
+      [&] { Download(); });
+  EXPECT_EQ(answer, "50%");
+}
+
+// A screen reader asks in a conversation of small calls, each sent from its own thread
+// once the last was answered. While the server holds back, the whole conversation is
+// answered within a few of the window's passes, not at one call per pass.
+TEST_F(DownloadTest, AScreenReadersConversationIsAnsweredWithinAFewPasses) {
+  Open();
+  view().ShowPage(kInstallMain);
+  int passes = 0;
+  auto pass = window_->Http().OnWaiting;
+  window_->Http().OnWaiting = [&](TIdHTTP& sender) {
+    ++passes;
+    pass(sender);
+  };
+  constexpr int kCalls = 20;
+  std::atomic<int> answered{0};
+  std::thread reader;
+  int passesAtStart = -1;
+  int passesAtEnd = -1;
+  WhileHeld(
+      [&] {
+        if (passesAtStart < 0) {
+          passesAtStart = passes;
+          reader = std::thread([&] {
+            for (int call = 0; call < kCalls; ++call) {
+              std::promise<void> done;
+              QMetaObject::invokeMethod(
+                  &view(),
+                  [&] {
+                    QAccessible::queryAccessibleInterface(view().Control(control::kProgressBar))
+                        ->text(QAccessible::Name);
+                    ++answered;
+                    done.set_value();
+                  },
+                  Qt::QueuedConnection);
+              done.get_future().wait();
+            }
+          });
+        }
+        if (answered < kCalls) return false;
+        passesAtEnd = passes;
+        return true;
+      },
+      [&] { Download(); });
+  reader.join();
+  EXPECT_EQ(answered, kCalls);
+  EXPECT_LE(passesAtEnd - passesAtStart, 3);
 }
 
 // The click that came during the download is not lost: the first pass that takes

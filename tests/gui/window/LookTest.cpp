@@ -4,10 +4,12 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <filesystem>
 
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/WindowFonts.h"
 #include "support/QtTestSupport.h"
+#include "support/TempDir.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
@@ -43,6 +45,28 @@ TEST(LookTest, HeadingsAreTrulyBoldAndTheBodyIsRegular) {
     const QString text = QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()));
     EXPECT_GT(Ink(heading, text), 1.25 * Ink(regular, text)) << c.name;
   }
+}
+
+// Wine's fonts are looked for where Wine itself is: beside a wine on the PATH first (a
+// WineHQ build in its own folder), then below the desktop's data folders.
+TEST(LookTest, WinesFontFoldersFollowWine) {
+  test::TempDir root;
+  const auto own = root.Path() / "opt" / "wine-own";
+  std::filesystem::create_directories(own / "bin");
+  std::filesystem::create_directories(own / "share" / "wine" / "fonts");
+  std::filesystem::create_directories(root.Path() / "data" / "wine" / "fonts");
+  test::WriteFile(own / "bin" / "wine", "#!/bin/sh\n");
+  const QByteArray path = qgetenv("PATH");
+  const QByteArray data = qgetenv("XDG_DATA_DIRS");
+  qputenv("PATH", QByteArray::fromStdString((own / "bin").string()) + ":" + path);
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString((root.Path() / "data").string()));
+  const QStringList folders = WineFontFolders();
+  qputenv("PATH", path);
+  qputenv("XDG_DATA_DIRS", data);
+  ASSERT_GE(folders.size(), 2);
+  EXPECT_EQ(folders[0].toStdString(), (own / "share" / "wine" / "fonts").string());
+  EXPECT_TRUE(
+      folders.contains(QString::fromStdString((root.Path() / "data" / "wine" / "fonts").string())));
 }
 
 struct Breaking {

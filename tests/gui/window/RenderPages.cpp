@@ -1,17 +1,26 @@
-// Renders every page of the window, in Dutch and in French, to PNGs under the build
-// folder (pages/nl, pages/fr), so that the window can be looked at without a display;
-// checks on the way that every wrapped label is big enough for its lines.
+// Renders every page of the window, in Dutch and in French, with the designed font and
+// with the fallback for systems without Tahoma, to PNGs under the build folder
+// (pages/<font>/<language>), so that the window can be looked at without a display; and
+// checks on the way that every label's text, measured by its font and broken into lines
+// as it is drawn, fits the label, that the label stays inside its page and that no label
+// runs under a field.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QDir>
 #include <QTest>
 
 #include "app/Startup.h"
 #include "platform/qt/DesignLabel.h"
+#include "platform/qt/WindowFonts.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
 namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
@@ -19,28 +28,57 @@ void RenderEveryPage(SetupWindow& window, const QString& folder) {
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
     window.View().ShowPage(i);
     if (i == kInstallMain) window.View().SetProgressPosition(40);
-    const QString file = QStringLiteral("%1/%2-%3.png")
-                             .arg(folder)
-                             .arg(i)
-                             .arg(QString::fromUtf8(pages[i]->text.data(), pages[i]->text.size()));
+    const QString file =
+        QStringLiteral("%1/%2-%3.png").arg(folder).arg(i).arg(FromUtf8(pages[i]->text));
     EXPECT_TRUE(window.View().grab().save(file)) << file.toStdString();
   }
 }
 
-// Every wrapped label is tall enough for the lines it breaks its text into.
-void ExpectWrappedLabelsFit(SetupWindow& window) {
-  for (const auto& c : MainFormDesign().components) {
-    if (!c.wraps) continue;
-    auto* label = dynamic_cast<DesignLabel*>(window.View().Control(c.id));
-    ASSERT_NE(label, nullptr) << c.name;
-    const QStringList lines = BreakAtBlanks(label->text(), label->fontMetrics(), label->width());
-    EXPECT_GE(label->height(), lines.size() * label->fontMetrics().height()) << c.name;
-    EXPECT_GE(label->width(), label->NeededWidth()) << c.name;
+// What does not fit, one line each: the control, its text and why. A label's text is
+// measured where it is drawn: from the label's corner, line under line.
+std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
+  std::vector<std::string> problems;
+  const FormResource& design = MainFormDesign();
+  for (const auto& c : design.components) {
+    QWidget* w = window.View().Control(c.id);
+    auto* label = dynamic_cast<DesignLabel*>(w);
+    auto* choice = qobject_cast<QAbstractButton*>(w);
+    const QString text = label ? label->text() : choice ? choice->text() : QString();
+    const QString what =
+        QStringLiteral("%1 \"%2\" (%3)").arg(FromUtf8(c.name), text, w ? w->font().family() : "");
+    auto fail = [&](const QString& why) { problems.push_back((what + ": " + why).toStdString()); };
+    if (choice && (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox)) {
+      if (choice->sizeHint().width() > choice->width()) fail("cut at its right");
+      continue;
+    }
+    if (!label) continue;
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect drawn = label->geometry();
+    QRect ink(drawn.topLeft(), QSize(metrics.horizontalAdvance(text), metrics.height()));
+    if (c.wraps) {
+      const QStringList lines = BreakAtBlanks(text, metrics, drawn.width());
+      int widest = 0;
+      for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+      ink.setSize(QSize(widest, static_cast<int>(lines.size()) * metrics.height()));
+      if (drawn.width() > c.width) fail("wider than designed, so it does not wrap as designed");
+    }
+    if (!drawn.contains(ink)) fail("cut off by its own box");
+    QWidget* page = label->parentWidget();
+    if (!page->rect().contains(ink))
+      fail(QStringLiteral("runs out of its page to %1,%2").arg(ink.right()).arg(ink.bottom()));
+    for (const auto* other : design.ChildrenOf(c.parent)) {
+      if (other->kind == ControlKind::Label || other->id == c.id) continue;
+      QWidget* field = window.View().Control(other->id);
+      if (field && !field->isHidden() && ink.intersects(field->geometry()))
+        fail("runs under " + FromUtf8(other->name));
+    }
   }
+  return problems;
 }
 
-TEST(RenderPages, EveryPageToPng) {
+void RenderAndCheck(bool fallback) {
   test::Application();
+  UseFallbackWindowFont(fallback);
   test::TempDir prefix;
   test::MakePrefix(prefix.Path(), {'c', 'd'});
   FileSystem files(prefix.Path());
@@ -49,14 +87,48 @@ TEST(RenderPages, EveryPageToPng) {
   SetupWindow window(files, translation, CompiledConfiguration());
   window.View().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
-  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/nl"));
-  ExpectWrappedLabelsFit(window);
+  const QString font = fallback ? QStringLiteral("fallback") : QStringLiteral("tahoma");
+  if (!fallback) {
+    EXPECT_EQ(QFontInfo(WindowFont()).family(), "Tahoma");
+  }
+  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/nl").arg(font));
+  EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
+      << "Dutch, " << font.toStdString();
   window.View().ShowPage(kSelectTaal);
   QTest::mouseClick(window.View().Control(control::kFrench), Qt::LeftButton);
   QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
   ASSERT_EQ(window.View().PageIndex(), kStart);
-  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/fr"));
-  ExpectWrappedLabelsFit(window);
+  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/fr").arg(font));
+  EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
+      << "French, " << font.toStdString();
+  UseFallbackWindowFont(false);
+}
+
+TEST(RenderPages, EveryPageFitsWithTahoma) {
+  RenderAndCheck(false);
+}
+
+TEST(RenderPages, EveryPageFitsWithTheFallbackFont) {
+  RenderAndCheck(true);
+}
+
+// The fallback is chosen, not left to chance: a family of its own, narrowed so that its
+// texts are no wider than Tahoma's; Wine's Tahoma is found where Wine keeps it.
+TEST(RenderPages, TheFallbackIsNarrowedToTahomasWidths) {
+  test::Application();
+  EXPECT_EQ(RegisterWindowFonts().family, "Tahoma");
+  UseFallbackWindowFont(true);
+  EXPECT_NE(QFontInfo(WindowFont()).family(), "Tahoma");
+  const QFontMetrics fallback(WindowFont());
+  UseFallbackWindowFont(false);
+  const QFontMetrics tahoma(WindowFont());
+  for (const auto& c : MainFormDesign().components) {
+    if (c.text.empty() || c.heading || c.kind == ControlKind::Page) continue;
+    const QString text = FromUtf8(c.text);
+    EXPECT_LE(fallback.horizontalAdvance(text), tahoma.horizontalAdvance(text) * 103 / 100 + 1)
+        << c.name;
+  }
+  EXPECT_FALSE(WineFontFolders().isEmpty());
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(WindowTest, AFailingStepShowsAbortThenTheErrorBox) {
       [&](QMessageBox& box) {
         shown = true;
         EXPECT_EQ(box.windowTitle(), "Setup");
-        EXPECT_EQ(box.text(), "Socket Error # 10061\nConnection refused.");
+        EXPECT_EQ(box.text(), "Socketfout nr. 10061\nVerbinding geweigerd.");
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);

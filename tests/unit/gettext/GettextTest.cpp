@@ -166,36 +166,41 @@ TEST(GettextTest, ShippedFrenchCatalogueTranslatesKeysExactly) {
   for (const auto& [key, translation] : cases) EXPECT_EQ(gettext.gettext(key), translation);
 }
 
-// The catalogue check compares each entry's flags with the template's: a format text
-// without c-format would escape msgfmt --check.
+// The catalogue check compares each entry's flags with the template's, keys written
+// over several lines included: a format text without c-format would escape
+// msgfmt --check. Every key of the template needs a translation that is not fuzzy.
 TEST(CatalogueCheckTest, AnEntryLackingATemplateFlagFails) {
   test::TempDir tmp;
   const std::string header =
-      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+      "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "\"Language: fr\\n\"\n\n";
   test::WriteFile(tmp / "default.pot",
                   header +
+                      "#: platform/files/FileStream.cpp:18\n"
                       "#, c-format\nmsgid \"Cannot create file %s\"\nmsgstr \"\"\n\n"
+                      "#: platform/zip/EngineLibrary.cpp:166\n"
                       "#, c-format\nmsgid \"\"\n\"The extraction engine %s has version %d; \"\n"
                       "\"versions %d to %d are accepted\"\nmsgstr \"\"\n\n"
-                      "msgid \"Adres\"\nmsgstr \"\"\n");
+                      "#: wizard/FormDesign.cpp:5\nmsgid \"Adres\"\nmsgstr \"\"\n");
   const std::string engine =
       "msgid \"The extraction engine %s has version %d; versions %d to %d are accepted\"\n"
       "msgstr \"Le moteur %s est en version %d\u00a0; les versions %d à %d conviennent\"\n\n";
+  const std::string adres = "msgid \"Adres\"\nmsgstr \"Adresse\"\n\n";
   const auto check = [&](const std::string& po) {
     test::WriteFile(tmp / "t.po", header + po);
-    return test::RunCommand({std::string(SETUP_SOURCE_DIR) + "/po/check-flags.py",
+    return test::RunCommand({std::string(SETUP_SOURCE_DIR) + "/po/check-catalogue.py",
                              (tmp / "t.po").string(), (tmp / "default.pot").string()});
   };
   const std::string create =
       "msgid \"Cannot create file %s\"\nmsgstr \"Impossible de créer le fichier %s\"\n\n";
-  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format\n" + engine), 0);
-  EXPECT_NE(check("#, c-format\n" + create + engine), 0);
-  EXPECT_NE(check(create + "#, c-format\n" + engine), 0);
-  // Entries the catalogue does not hold, and flags the template does not give, pass.
-  EXPECT_EQ(check("#, c-format\n" + create), 0);
-  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format, no-wrap\n" + engine +
-                  "#, fuzzy\nmsgid \"Adres\"\nmsgstr \"Adresse\"\n"),
-            0);
+  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format\n" + engine + adres), 0);
+  EXPECT_NE(check("#, c-format\n" + create + engine + adres), 0);
+  EXPECT_NE(check(create + "#, c-format\n" + engine + adres), 0);
+  // A key the catalogue does not hold, or holds only as fuzzy, fails; flags the template
+  // does not give pass.
+  EXPECT_NE(check("#, c-format\n" + create + adres), 0);
+  EXPECT_NE(check("#, c-format\n" + create + "#, c-format\n" + engine + "#, fuzzy\n" + adres), 0);
+  EXPECT_EQ(check("#, c-format\n" + create + "#, c-format, no-wrap\n" + engine + adres), 0);
 }
 
 }  // namespace

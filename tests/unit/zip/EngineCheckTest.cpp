@@ -50,7 +50,7 @@ TEST(EngineCheckTest, OnlyTheExpectedEnginePasses) {
   const FileSystem files(prefix.Path());
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   const std::string upper = AsciiUpperText(abc);
-  const std::string differs = "The downloaded extraction engine is not the expected one.";
+  const std::string differs = "De gedownloade uitpakmodule is niet de verwachte.";
   struct Case {
     const char* path;
     std::string digest;
