@@ -115,9 +115,6 @@ TEST_F(CaseRule, LogFolderExpandsEnvironmentNamesInAnyCase) {
             "\"TEMP\"=\"%userprofile%\\\\Logboek\"\n\n");
   const fs::path logs = DriveC() / "users" / user / "Logboek";
   fs::create_directories(logs);
-  // The log goes only into a prefix Wine has made, which has its drive list.
-  fs::create_directories(prefix_ / "dosdevices");
-  fs::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
   EXPECT_EQ(SetupLogFolder(FileSystem(prefix_.Path())), fs::weakly_canonical(logs));
 }
 
