@@ -87,6 +87,8 @@ const CertificateCase kCertificates[] = {
      "The server's certificate is not trusted: unable to get local issuer certificate"},
     {"OtherName", true, "DNS:downloads.example,IP:127.0.0.2",
      "The server's certificate is not issued to localhost"},
+    // The server's name only as the subject's common name, as browsers no longer accept.
+    {"CommonNameOnly", true, "", "The server's certificate is not issued to localhost"},
 };
 
 class HttpsCertificateTest
@@ -98,7 +100,8 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   const auto& [c, viaProxy] = GetParam();
   ASSERT_TRUE(ca_.Made());
   TestCa other("Some other CA");
-  const TlsIdentity identity = (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames);
+  const TlsIdentity identity =
+      (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames, "localhost");
   ASSERT_FALSE(identity.certificate.empty());
   NginxTls server(site_.Path(), identity);
   ASSERT_TRUE(server.Started());
@@ -116,7 +119,7 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   if (c.message.empty()) {
     // Inside the tunnel, as without one, the server gets the request a plain server
     // would get.
-    EXPECT_EQ(server.AccessLog(), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
+    EXPECT_EQ(server.AccessLog(1), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
                                       std::to_string(server.Port()) + "|text/html, */*|identity|" +
                                       std::string(kDownloadUserAgent) + "|-\n");
   } else {
