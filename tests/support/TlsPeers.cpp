@@ -63,8 +63,8 @@ TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAlt
   const bool made = made_ &&
                     RunCommand({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
                                 "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
-                                "/CN=" + (commonName.empty() ? stem : commonName),
-                                "-keyout", identity.key.string(), "-out", request.string()}) == 0 &&
+                                "/CN=" + (commonName.empty() ? stem : commonName), "-keyout",
+                                identity.key.string(), "-out", request.string()}) == 0 &&
                     RunCommand({"openssl", "x509", "-req", "-in", request.string(), "-CA",
                                 ca_.certificate.string(), "-CAkey", ca_.key.string(),
                                 "-CAcreateserial", "-days", "2", "-extfile", extensions.string(),
@@ -200,9 +200,8 @@ void ScriptedTlsServer::ServeConnection(int fd) {
     std::size_t end;
     while (open && (end = pending.find("\r\n\r\n")) == std::string::npos) {
       char chunk[4096];
-      const int n = SSL_pending(session) > 0 || WaitReadable(fd)
-                        ? SSL_read(session, chunk, sizeof chunk)
-                        : 0;
+      const int n =
+          SSL_pending(session) > 0 || WaitReadable(fd) ? SSL_read(session, chunk, sizeof chunk) : 0;
       if (n <= 0) open = false;
       if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
     }
@@ -227,7 +226,8 @@ void ScriptedTlsServer::ServeConnection(int fd) {
     const long size = BIO_get_mem_data(records, &data);
     bool sent = true;
     for (long done = 0; sent && done < size;) {
-      const ssize_t n = ::send(fd, data + done, static_cast<std::size_t>(size - done), MSG_NOSIGNAL);
+      const ssize_t n =
+          ::send(fd, data + done, static_cast<std::size_t>(size - done), MSG_NOSIGNAL);
       sent = n > 0;
       done += sent ? n : 0;
     }

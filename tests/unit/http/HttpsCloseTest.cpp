@@ -85,8 +85,8 @@ const CloseCase kCloses[] = {
     {"SizedWithBareClose", Sized(kBody.size()) + kBody, TlsEnd::BareClose, "", kBody},
     {"ChunkedWithCloseNotify", Chunked(kBody), TlsEnd::CloseNotify, "", kBody},
     {"ChunkedWithBareClose", Chunked(kBody), TlsEnd::BareClose, "", kBody},
-    {"UntilCloseNotify", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kBody, TlsEnd::CloseNotify,
-     "", kBody},
+    {"UntilCloseNotify", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kBody,
+     TlsEnd::CloseNotify, "", kBody},
     // Without TLS's notice nobody can tell this from a line cut by an attacker.
     {"UntilBareClose", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kBody, TlsEnd::BareClose,
      "The server's connection was cut off after " + std::to_string(kBody.size()) +

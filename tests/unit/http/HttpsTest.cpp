@@ -120,8 +120,8 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
     // Inside the tunnel, as without one, the server gets the request a plain server
     // would get.
     EXPECT_EQ(server.AccessLog(1), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
-                                      std::to_string(server.Port()) + "|text/html, */*|identity|" +
-                                      std::string(kDownloadUserAgent) + "|-\n");
+                                       std::to_string(server.Port()) + "|text/html, */*|identity|" +
+                                       std::string(kDownloadUserAgent) + "|-\n");
   } else {
     EXPECT_EQ(server.AccessLog(), "");
   }
