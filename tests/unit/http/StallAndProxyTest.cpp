@@ -64,8 +64,7 @@ void PrintTo(const TrickleCase& c, std::ostream* os) {
 
 const TrickleCase kTrickles[] = {
     {"StatusLine", "", "HTTP/1.1 200 " + std::string(80, 'O'), false, kServerStopped},
-    {"HeaderLine", "HTTP/1.1 200 OK\r\n", "X-Slow: " + std::string(80, 'x'), false,
-     kServerStopped},
+    {"HeaderLine", "HTTP/1.1 200 OK\r\n", "X-Slow: " + std::string(80, 'x'), false, kServerStopped},
     {"Body", "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n", std::string(80, 'b'), false,
      kServerStopped},
     {"ChunkedBody", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
@@ -155,8 +154,9 @@ TEST_F(StallTest, BodyCutShortInsideATunnelSaysSo) {
   SETUP_REQUIRE_PEER(HaveProgram("openssl") && HaveProgram("tinyproxy"), "openssl or tinyproxy");
   TestCa ca;
   ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
-  ScriptedTlsServer server(ca.Issue("server", "DNS:localhost"),
-                           {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", TlsEnd::CloseNotify}});
+  ScriptedTlsServer server(
+      ca.Issue("server", "DNS:localhost"),
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", TlsEnd::CloseNotify}});
   TinyProxy proxy(server.Port());
   ASSERT_TRUE(proxy.Started()) << proxy.Log();
   http_.ProxyParams.ProxyServer = "127.0.0.1";
@@ -176,9 +176,8 @@ TEST_F(StallTest, ProxyPortOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
     http_.ProxyParams.ProxyServer = "127.0.0.1";
     http_.ProxyParams.ProxyPort = port;
     WriteFile(LocalFile(), "left from an earlier run");
-    EXPECT_EQ(Download(server.BaseUrl()),
-              "The proxy port " + std::to_string(port) +
-                  " is not valid: it must lie between 1 and 65535.");
+    EXPECT_EQ(Download(server.BaseUrl()), "The proxy port " + std::to_string(port) +
+                                              " is not valid: it must lie between 1 and 65535.");
     EXPECT_EQ(ReadFile(LocalFile()), "");
   }
   EXPECT_EQ(server.Connections(), 0);
