@@ -156,8 +156,10 @@ void CookieJar::Store(std::string_view host, std::string_view setCookieValue,
       }
     } else if (EqualsNoCase(key, "Domain") && !value.empty()) {
       std::string domain = AsciiLowerText(value.starts_with('.') ? value.substr(1) : value);
-      // A domain the host does not lie in is another site's: the cookie is not taken.
+      // A domain the host does not lie in is another site's, and a top-level name is
+      // shared by many: the cookie is not taken.
       if (!DomainMatch(cookie.domain, domain)) return;
+      if (domain.find('.') == std::string::npos && domain != cookie.domain) return;
       cookie.hostOnly = false;
       cookie.domain = std::move(domain);
     }
