@@ -13,8 +13,8 @@ bool StartsLikeWebPage(std::string_view text) {
                            text.front() == '\n')) {
     text.remove_prefix(1);
   }
-  static constexpr std::string_view kStarts[] = {"<!doctype html", "<html", "<head", "<body",
-                                                 "<title", "<meta", "<script", "<!--"};
+  static constexpr std::string_view kStarts[] = {"<!doctype html", "<html", "<head",   "<body",
+                                                 "<title",         "<meta", "<script", "<!--"};
   for (const auto start : kStarts) {
     if (text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start)) {
       return true;

@@ -25,7 +25,9 @@ TEST(WebPageHint, PagesAreToldFromFiles) {
       {"<!-- portal --><div>", true},
       {"<script>location='/login'</script>", true},
       {std::string("PK\x03\x04", 4) + "<html>", false},
-      {"\x7f" "ELF<html>", false},
+      {"\x7f"
+       "ELF<html>",
+       false},
       {"", false},
       {"<htm", false},
       {"text <html>", false},
@@ -49,7 +51,9 @@ TEST_F(WebPageInsteadOfFileTest, EngineCheckAndExtractionSaySo) {
   const std::string page = "<!doctype html>\n<title>Wi-Fi login</title>";
   const std::string digest(64, '0');
   for (const bool isPage : {true, false}) {
-    WriteFile(InstallFolder() / "DelZip179.dll", isPage ? page : std::string("\x7f" "ELF..."));
+    WriteFile(InstallFolder() / "DelZip179.dll", isPage ? page
+                                                        : std::string("\x7f"
+                                                                      "ELF..."));
     EXPECT_EQ(Failure([&] { VerifyEngine(files_, "C:\\KORVANEMAIN\\DelZip179.dll", digest); }),
               "The downloaded extraction engine is not the expected one." +
                   (isPage ? kHint : std::string()));
