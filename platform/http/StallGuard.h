@@ -20,6 +20,7 @@ class StallGuard {
   // From now on, fewer than minBytes counted over the last window end the wait.
   void Rate(std::int64_t minBytes, Clock::duration window);
   void Off() { mode_ = Mode::kOff; }
+  bool Active() const { return mode_ != Mode::kOff; }
   // Bytes of real progress (body bytes), counted towards the rate.
   void Counted(std::int64_t bytes) { counted_ += bytes; }
   // True once the limit in force is broken.

@@ -30,7 +30,9 @@ bool TimedSocket::Wait(short events, int timeoutMs, boost::system::error_code& e
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
-        ec = boost::asio::error::timed_out;
+        // Once connected, a peer that has said nothing for the whole read limit has
+        // stopped sending, as one that trickles has.
+        ec = guard_ && guard_->Active() ? StalledError() : boost::asio::error::timed_out;
         return false;
       }
       slice =

@@ -28,7 +28,8 @@ class TimedSocket {
   // Milliseconds a read or write may wait for the peer; connects wait as long as the
   // system lets them.
   void SetTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
-  // Every wait also ends, with StalledError(), once guard's limit is broken.
+  // Every wait also ends, with StalledError(), once guard's limit is broken; while the
+  // guard is active, a wait past the read limit ends so too.
   void SetGuard(StallGuard* guard) { guard_ = guard; }
 
   executor_type get_executor() { return socket_.get_executor(); }

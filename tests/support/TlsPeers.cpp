@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "support/Peers.h"
@@ -70,6 +71,16 @@ TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAlt
                                 "-CAcreateserial", "-days", "2", "-extfile", extensions.string(),
                                 "-out", identity.certificate.string()}) == 0;
   return made ? identity : TlsIdentity{};
+}
+
+TrustedCa::TrustedCa(const TestCa& ca) {
+  ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
+  ::setenv("SSL_CERT_DIR", ca.CertificateFile().parent_path().c_str(), 1);
+}
+
+TrustedCa::~TrustedCa() {
+  ::unsetenv("SSL_CERT_FILE");
+  ::unsetenv("SSL_CERT_DIR");
 }
 
 // nginx and tinyproxy take their ports from their configurations only.

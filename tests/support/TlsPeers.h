@@ -40,6 +40,16 @@ class TestCa {
   bool made_ = false;
 };
 
+// Makes ca the only authority the client trusts (SSL_CERT_FILE, SSL_CERT_DIR) while it
+// lives.
+class TrustedCa {
+ public:
+  explicit TrustedCa(const TestCa& ca);
+  ~TrustedCa();
+  TrustedCa(const TrustedCa&) = delete;
+  TrustedCa& operator=(const TrustedCa&) = delete;
+};
+
 // nginx on a free loopback port with TLS, serving root; Started() tells whether it
 // listens. Requests are logged one a line: request line, then the Host, Accept,
 // Accept-Encoding, User-Agent and Cookie headers, separated by "|". serverSettings are

@@ -90,7 +90,7 @@ const AnswerCase kAnswers[] = {
      After::Close, Failure::Protocol, "HTTP/1.1 404 Not Found", "", "begin 100;work 6;end"},
     // A server that stops sending is given up on after the client's read time limit.
     {"StalledBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall,
-     Failure::Socket, "Socket Error # 10060\r\nConnection timed out.", "abc",
+     Failure::OtherClient, "The server stopped sending; the download was given up.", "abc",
      "begin 10;work 3;end"},
 };
 

@@ -23,33 +23,10 @@ const std::string kBody = [] {
   return bytes;
 }();
 
-class TrustedCaFile {
- public:
-  explicit TrustedCaFile(const TestCa& ca) {
-    ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
-    ::setenv("SSL_CERT_DIR", ca.CertificateFile().parent_path().c_str(), 1);
-  }
-  ~TrustedCaFile() {
-    ::unsetenv("SSL_CERT_FILE");
-    ::unsetenv("SSL_CERT_DIR");
-  }
-  TrustedCaFile(const TrustedCaFile&) = delete;
-  TrustedCaFile& operator=(const TrustedCaFile&) = delete;
-};
-
 class HttpsCloseTest : public DownloadTest {
  protected:
-  std::string Download(const std::string& baseUrl) {
-    try {
-      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
-  }
-
   TestCa ca_;
-  TrustedCaFile trusted_{ca_};
+  TrustedCa trusted_{ca_};
 };
 
 struct CloseCase {
@@ -162,14 +139,8 @@ class NginxWithoutKeepAliveTest : public HttpsCloseTest {
   }
 
   std::string Fetch(const std::string& folder, const char* name) {
-    try {
-      GetFile(http_, files_,
-              "https://localhost:" + std::to_string(server_->Port()) + "/" + folder + "/", name,
-              kLocalPath);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
+    return Download("https://localhost:" + std::to_string(server_->Port()) + "/" + folder + "/",
+                    name);
   }
 
   // Three megabytes, as a real main.zip, and a small engine.

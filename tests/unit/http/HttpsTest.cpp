@@ -30,21 +30,6 @@ bool HavePeers() {
   return HaveProgram("openssl") && HaveProgram("nginx") && HaveProgram("tinyproxy");
 }
 
-// The test's CA is the only one trusted while the fixture lives.
-class TrustedCa {
- public:
-  explicit TrustedCa(const TestCa& ca) {
-    ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
-    ::setenv("SSL_CERT_DIR", ca.CertificateFile().parent_path().c_str(), 1);
-  }
-  ~TrustedCa() {
-    ::unsetenv("SSL_CERT_FILE");
-    ::unsetenv("SSL_CERT_DIR");
-  }
-  TrustedCa(const TrustedCa&) = delete;
-  TrustedCa& operator=(const TrustedCa&) = delete;
-};
-
 class HttpsTest : public DownloadTest {
  protected:
   HttpsTest() {
@@ -54,15 +39,6 @@ class HttpsTest : public DownloadTest {
 
   std::string BaseUrl(const NginxTls& server, const std::string& host = "localhost") const {
     return "https://" + host + ":" + std::to_string(server.Port()) + "/catalogus/korvane/";
-  }
-
-  std::string Download(const std::string& baseUrl) {
-    try {
-      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
   }
 
   TestCa ca_;
@@ -198,7 +174,8 @@ TEST_F(HttpsTest, WaitingIsRaisedWhileHandshakeOrTunnelWaits) {
     } catch (const Exception& error) {
       message = error.Message();
     }
-    EXPECT_EQ(message, "Socket Error # 10060\r\nConnection timed out.") << viaProxy;
+    EXPECT_EQ(message, std::string(viaProxy ? "The proxy" : "The server") +
+                           " stopped sending; the download was given up.");
     EXPECT_GE(waiting, 4) << viaProxy;
     EXPECT_EQ(exchanges, std::vector<std::string>{message});
     if (viaProxy) {

@@ -40,7 +40,7 @@ TEST(IdHTTPEvents, WaitingIsRaisedWhileTheServerSendsNothing) {
   EXPECT_EQ(exchanges[0].StatusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(exchanges[0].BodyBytes, 3);
   EXPECT_FALSE(exchanges[0].ReusedConnection);
-  EXPECT_EQ(exchanges[0].Error, "Socket Error # 10060\r\nConnection timed out.");
+  EXPECT_EQ(exchanges[0].Error, "The server stopped sending; the download was given up.");
 }
 
 // The limits at the values the window ships with, on a client nobody has tuned: a server

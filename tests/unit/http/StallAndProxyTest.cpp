@@ -39,15 +39,6 @@ class StallTest : public DownloadTest {
     // A second instead of a minute; every single wait could last far longer.
     http_.StallLimits = {1000, 1000, 1000, 1000, 1024};
   }
-
-  std::string Download(const std::string& baseUrl) {
-    try {
-      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
-  }
 };
 
 struct TrickleCase {
@@ -153,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(ProxyFaults, ProxyFaultTest, ::testing::ValuesIn(kProxy
 TEST_F(StallTest, BodyCutShortInsideATunnelSaysSo) {
   SETUP_REQUIRE_PEER(HaveProgram("openssl") && HaveProgram("tinyproxy"), "openssl or tinyproxy");
   TestCa ca;
-  ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
+  TrustedCa trusted(ca);
   ScriptedTlsServer server(
       ca.Issue("server", "DNS:localhost"),
       {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", TlsEnd::CloseNotify}});
@@ -164,7 +155,6 @@ TEST_F(StallTest, BodyCutShortInsideATunnelSaysSo) {
   http_.OnWaiting = [&](TIdHTTP&) { server.Release(); };
   const std::string message =
       Download("https://localhost:" + std::to_string(server.Port()) + "/catalogus/korvane/");
-  ::unsetenv("SSL_CERT_FILE");
   EXPECT_EQ(message, "The connection through the proxy was closed after 3 of 100 bytes.");
   EXPECT_EQ(ReadFile(LocalFile()), "abc");
 }
