@@ -6,6 +6,7 @@
 #include "platform/base/Translate.h"
 #include "platform/digest/Sha256.h"
 #include "platform/log/SetupLog.h"
+#include "transfer/WebPageHint.h"
 
 namespace setup {
 
@@ -18,7 +19,10 @@ void VerifyEngine(const FileSystem& files, std::string_view enginePath,
   const bool same = EqualsNoCase(actual, expectedDigestHex);
   LogEvent("Engine check of " + shown + ": expected " + std::string(expectedDigestHex) +
            ", found " + actual + (same ? ", accepted" : ", refused"));
-  if (!same) throw Exception(_("De gedownloade uitpakmodule is niet de verwachte."));
+  if (!same) {
+    throw Exception(_("De gedownloade uitpakmodule is niet de verwachte.") +
+                    WebPageHint(files, enginePath));
+  }
 }
 
 }  // namespace setup

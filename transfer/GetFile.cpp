@@ -14,7 +14,13 @@ void GetFile(TIdHTTP& http, const FileSystem& files, std::string_view baseUrl,
   TFileStream stream(files, localPath, TFileStream::Mode::fmCreate);
   http.Request.UserAgent = std::string(kDownloadUserAgent);
   const std::string url = std::string(baseUrl) + std::string(serverName);
-  http.Get(url, stream);
+  try {
+    http.Get(url, stream);
+  } catch (const EDiskFull&) {
+    // A file that could not be whole would only hold the drive's last space.
+    stream.Discard();
+    throw;
+  }
   // Get refuses everything outside 2xx; a 2xx other than 200 (204, 206) did not bring
   // the whole file.
   if (http.ResponseCode() != 200) {

@@ -14,7 +14,8 @@ inline constexpr std::string_view kDownloadUserAgent =
 
 // Writes the body of baseUrl + serverName (joined as they stand) into the file at
 // localPath, which is created or emptied first; nothing is sent when that fails.
-// Returns only after an answer with status 200; every other outcome raises.
+// Returns only after an answer with status 200; every other outcome raises. A file
+// that would eat into the space its drive keeps free is deleted.
 void GetFile(TIdHTTP& http, const FileSystem& files, std::string_view baseUrl,
              std::string_view serverName, std::string_view localPath);
 

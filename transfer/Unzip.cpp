@@ -4,6 +4,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/log/SetupLog.h"
+#include "transfer/WebPageHint.h"
 
 namespace setup {
 namespace {
@@ -26,7 +27,8 @@ void Unzip(TZipMaster& zip, const FileSystem& files, std::string_view archivePat
   zip.Extract();
   LogExtraction(zip, files, archivePath);
   if (zip.FullErrCode() != 0)
-    throw Exception(_("Unzip Error:") + Format("%d: %s", zip.FullErrCode(), zip.ErrMessage()));
+    throw Exception(_("Unzip Error:") + Format("%d: %s", zip.FullErrCode(), zip.ErrMessage()) +
+                    WebPageHint(files, archivePath));
   // An archive another program holds stays behind; the extraction itself succeeded.
   files.DeleteFile(archivePath);
 }

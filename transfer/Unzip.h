@@ -1,5 +1,6 @@
 // Extracts one archive into the folder that holds it and deletes it after a clean
-// extraction; a failed extraction raises "Unzip Error:" with the component's code.
+// extraction; a failed extraction raises "Unzip Error:" with the component's code, and
+// says so when the archive is a web page.
 #pragma once
 
 #include <string_view>

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -14,11 +16,28 @@
 namespace setup {
 namespace {
 
+constexpr std::int64_t kMiB = 1024 * 1024;
+// Between two looks at the drive: a few hundred reads of a fast link at most.
+constexpr std::int64_t kCheckInterval = 4 * kMiB;
+
 [[noreturn]] void RaiseCreateError(std::string_view fileName) {
   throw EFCreateError(Format(_(N_("Cannot create file %s")), fileName));
 }
 
+// A size for the user: whole megabytes, or kilobytes below ten megabytes; rounded up
+// for what is needed, down for what is there.
+std::string SizeText(std::int64_t bytes, bool up) {
+  const std::int64_t unit = bytes >= 10 * kMiB ? kMiB : 1024;
+  const std::int64_t count =
+      std::max<std::int64_t>(0, up ? (bytes + unit - 1) / unit : bytes / unit);
+  return Format(unit == kMiB ? _(N_("%d MB")) : _(N_("%d KB")), count);
+}
+
 }  // namespace
+
+std::int64_t SpaceKeptFree(std::int64_t driveBytes) {
+  return std::min(driveBytes / 20, 256 * kMiB);
+}
 
 TFileStream::TFileStream(const FileSystem& files, std::string_view fileName, Mode) {
   const auto native = files.ToNative(fileName);
@@ -32,13 +51,43 @@ TFileStream::TFileStream(const FileSystem& files, std::string_view fileName, Mod
     RaiseCreateError(fileName);
   }
   fd_ = fd;
+  fileName_ = std::string(fileName);
+  native_ = *native;
 }
 
 TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::int64_t TFileStream::Room(std::int64_t wanted, bool announced) const {
+  struct statvfs drive {};
+  // A drive that cannot tell its space is not held back; the write says what fails.
+  if (::fstatvfs(fd_, &drive) != 0) return wanted;
+  const auto block = static_cast<std::int64_t>(drive.f_frsize);
+  const std::int64_t keep = SpaceKeptFree(static_cast<std::int64_t>(drive.f_blocks) * block);
+  const std::int64_t room = static_cast<std::int64_t>(drive.f_bavail) * block - keep;
+  if (wanted <= room) return room;
+  const std::string usable = SizeText(written_ + std::max<std::int64_t>(room, 0), false);
+  if (announced) {
+    throw EDiskFull(Format(
+        _(N_("Not enough free space on the drive for %s: the file needs %s, but only %s may be "
+             "used so that %s stays free.")),
+        fileName_, SizeText(wanted, true), usable, SizeText(keep, true)));
+  }
+  throw EDiskFull(Format(_(N_("Not enough free space on the drive for %s: the download grew "
+                              "past the %s that may be used so that %s stays free.")),
+                         fileName_, usable, SizeText(keep, true)));
+}
+
+void TFileStream::Expect(std::int64_t size) {
+  unchecked_ = std::min(Room(size, true), kCheckInterval);
+}
+
 void TFileStream::WriteBuffer(const void* data, std::size_t size) {
+  const auto count = static_cast<std::int64_t>(size);
+  if (count > unchecked_) unchecked_ = std::min(Room(count, false), kCheckInterval);
+  unchecked_ -= count;
+  written_ += count;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = ::write(fd_, bytes, size);
@@ -47,6 +96,14 @@ void TFileStream::WriteBuffer(const void* data, std::size_t size) {
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+}
+
+void TFileStream::Discard() {
+  if (fd_ < 0) return;
+  std::error_code ignored;
+  std::filesystem::remove(native_, ignored);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 std::int64_t TFileStream::Size() const {

@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/base/FileSystem.h"
 #include "platform/files/Stream.h"
 
 namespace setup {
+
+// Writing would leave its drive with less than the space kept free.
+class EDiskFull : public EWriteError {
+  using EWriteError::EWriteError;
+};
+
+// A download never takes a drive's last space: this much stays free, 5% of the drive
+// but no more than 256 MiB.
+std::int64_t SpaceKeptFree(std::int64_t driveBytes);
 
 class TFileStream : public TStream {
  public:
@@ -22,11 +33,25 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Both raise EDiskFull, before anything is written, when the bytes would eat into the
+  // space kept free on the file's drive.
   void WriteBuffer(const void* data, std::size_t size) override;
+  void Expect(std::int64_t size) override;
   std::int64_t Size() const;
+  // Closes the file and deletes it: what is left of a download that cannot be whole.
+  void Discard();
 
  private:
+  // The bytes the file may still grow by; raises when fewer than wanted.
+  std::int64_t Room(std::int64_t wanted, bool announced) const;
+
   int fd_ = -1;
+  std::string fileName_;
+  std::filesystem::path native_;
+  std::int64_t written_ = 0;
+  // The drive is asked again once this many bytes have been written since it was last
+  // asked: often enough to stop in time, rarely enough to cost nothing.
+  std::int64_t unchecked_ = 0;
 };
 
 }  // namespace setup

@@ -8,6 +8,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/http/SocketError.h"
+#include "platform/http/StallGuard.h"
 
 namespace setup {
 namespace {
@@ -38,8 +39,10 @@ constexpr Reason kReasons[] = {
 
 }  // namespace
 
-void RaiseMalformedAnswer(const char* reason) {
-  throw EIdException(Format(_(N_("Malformed answer from the server: %s")), _(reason)));
+void RaiseMalformedAnswer(const char* reason, Peer from) {
+  throw EIdException(Format(from == Peer::kProxy ? _(N_("Malformed answer from the proxy: %s"))
+                                                 : _(N_("Malformed answer from the server: %s")),
+                            _(reason)));
 }
 
 bool IsClosedByPeer(const boost::system::error_code& ec) {
@@ -47,21 +50,55 @@ bool IsClosedByPeer(const boost::system::error_code& ec) {
          ec == http::error::partial_message || ec == boost::asio::ssl::error::stream_truncated;
 }
 
-void RaiseReadError(const boost::system::error_code& ec) {
+void RaiseReadError(const boost::system::error_code& ec, Peer from) {
+  if (ec == StalledError()) {
+    throw EIdException(from == Peer::kProxy
+                           ? _(N_("The proxy stopped sending; the download was given up."))
+                           : _(N_("The server stopped sending; the download was given up.")));
+  }
   if (IsClosedByPeer(ec)) {
+    // Only the server's own close of a request's answer keeps the platform's old text.
+    if (from == Peer::kProxy) {
+      throw EIdConnClosedGracefully(
+          _(N_("The proxy closed the connection before the tunnel to the server was open.")));
+    }
     throw EIdConnClosedGracefully(_(N_("Connection Closed Gracefully.")));
   }
   if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
     for (const auto& reason : kReasons) {
-      if (ec == reason.error) RaiseMalformedAnswer(reason.text);
+      if (ec == reason.error) RaiseMalformedAnswer(reason.text, from);
     }
-    RaiseMalformedAnswer(N_("unreadable data"));
+    RaiseMalformedAnswer(N_("unreadable data"), from);
   }
   if (ec.category() == boost::asio::error::get_ssl_category()) {
     throw EIdException(
         Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
   }
   RaiseSocketError(ec);
+}
+
+void RaiseBodyError(const boost::system::error_code& ec, const BodyProgress& body) {
+  if (!IsClosedByPeer(ec)) RaiseReadError(ec);
+  const auto t = body.tunnelled;
+  if (body.chunked) {
+    throw EIdConnClosedGracefully(
+        t ? _(N_("The connection through the proxy was closed before the end of the chunked "
+                 "answer."))
+          : _(N_("The server closed the connection before the end of the chunked answer.")));
+  }
+  if (body.length) {
+    throw EIdConnClosedGracefully(
+        Format(t ? _(N_("The connection through the proxy was closed after %d of %d bytes."))
+                 : _(N_("The server closed the connection after %d of %d bytes.")),
+               body.received, static_cast<std::int64_t>(*body.length)));
+  }
+  // Only TLS's closing notice tells the end of such a body from a connection cut off.
+  throw EIdConnClosedGracefully(
+      Format(t ? _(N_("The connection through the proxy was cut off after %d bytes, without the "
+                      "server's notice that the answer was complete."))
+               : _(N_("The server's connection was cut off after %d bytes, without its notice that "
+                      "the answer was complete.")),
+             body.received));
 }
 
 }  // namespace setup

@@ -32,6 +32,7 @@ struct HttpConnection::Tls {
 
 HttpConnection::HttpConnection(std::function<void()> tick, int tickMs)
     : tick_(std::move(tick)), timed_(socket_, tick_, tickMs) {
+  timed_.SetGuard(&guard_);
   // The buffer never grows past its bound; taking it whole at once spares the moves.
   buffer_.reserve(kReceiveBuffer);
 }
@@ -46,7 +47,7 @@ decltype(auto) HttpConnection::WithStream(Handler&& handler) {
 
 bool HttpConnection::Reusable(const Route& route) {
   if (!socket_.is_open()) return false;
-  if (route_ == route && Idle() && !Arrived()) return true;
+  if (route_ == route && !closed_ && Idle() && !Arrived()) return true;
   Close();
   return false;
 }
@@ -76,7 +77,7 @@ void HttpConnection::Connect(const Route& route) {
 void HttpConnection::StartTls(const Route& route) {
   if (!tlsContext_) tlsContext_ = MakeTlsContext();
   tls_ = std::make_unique<Tls>(timed_, *tlsContext_);
-  TlsHandshake(tls_->stream, route.tlsHost);
+  TlsHandshake(tls_->stream, route.tlsHost, route.tunnel.empty() ? Peer::kServer : Peer::kProxy);
 }
 
 void HttpConnection::Close() {
@@ -85,6 +86,8 @@ void HttpConnection::Close() {
   socket_.close(ignored);
   buffer_.clear();
   route_.reset();
+  closed_ = {};
+  guard_.Off();
 }
 
 error_code HttpConnection::Send(const std::string& bytes) {
@@ -94,6 +97,8 @@ error_code HttpConnection::Send(const std::string& bytes) {
 }
 
 error_code HttpConnection::ReadMore() {
+  if (closed_) return closed_;
+  const std::size_t before = buffer_.size();
   error_code ec;
   const std::size_t room = buffer_.max_size() - buffer_.size();
   buffer_.commit(
@@ -104,6 +109,10 @@ error_code HttpConnection::ReadMore() {
     buffer_.commit(
         tls_->stream.read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
   }
+  if (ec && buffer_.size() > before) {
+    closed_ = ec;
+    return {};
+  }
   return ec;
 }
 
@@ -112,35 +121,35 @@ bool HttpConnection::Arrived() {
   return (tls_ && SSL_pending(tls_->stream.native_handle()) > 0) || ::poll(&waiting, 1, 0) > 0;
 }
 
-error_code HttpConnection::ReadStatusLine(std::string& line) {
+error_code HttpConnection::ReadStatusLine(std::string& line, Peer from) {
   for (;;) {
     const std::string_view received(static_cast<const char*>(buffer_.data().data()),
                                     std::min(buffer_.size(), kMaxHead));
     const std::size_t end = received.find('\n');
     if (end != std::string_view::npos) {
       if (end == 0 || received[end - 1] != '\r')
-        RaiseMalformedAnswer(N_("line does not end in CR LF"));
+        RaiseMalformedAnswer(N_("line does not end in CR LF"), from);
       line.assign(received.substr(0, end - 1));
       return {};
     }
-    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("status line too long"));
+    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("status line too long"), from);
     if (const error_code ec = ReadMore()) return ec;
   }
 }
 
-void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int code) {
+void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int code, Peer from) {
   std::size_t end;
   for (;;) {
     const std::string_view received(static_cast<const char*>(buffer_.data().data()),
                                     std::min(buffer_.size(), kMaxHead));
     end = received.find("\r\n\r\n");
     if (end != std::string_view::npos) break;
-    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("header section too large"));
-    if (const error_code ec = ReadMore()) RaiseReadError(ec);
+    if (received.size() >= kMaxHead) RaiseMalformedAnswer(N_("header section too large"), from);
+    if (const error_code ec = ReadMore()) RaiseReadError(ec, from);
   }
   const std::string_view version = std::string_view(statusLine).substr(0, 9);
   if (version != "HTTP/1.1 " && version != "HTTP/1.0 ") {
-    RaiseMalformedAnswer(N_("unknown protocol version"));
+    RaiseMalformedAnswer(N_("unknown protocol version"), from);
   }
   // Beast wants three digits, a blank and a reason; the code has been read already,
   // and the line is kept as it came for the user.
@@ -150,8 +159,8 @@ void HttpConnection::ReadHead(Parser& parser, const std::string& statusLine, int
   parser.header_limit(static_cast<std::uint32_t>(head.size()));
   error_code ec;
   parser.put(net::buffer(head), ec);
-  if (ec) RaiseReadError(ec);
-  if (!parser.is_header_done()) RaiseMalformedAnswer(N_("unreadable data"));
+  if (ec) RaiseReadError(ec, from);
+  if (!parser.is_header_done()) RaiseMalformedAnswer(N_("unreadable data"), from);
   buffer_.consume(end + 4);
 }
 

@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/http/AnswerErrors.h"
 #include "platform/http/SinkBody.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/TimedSocket.h"
 
 namespace boost::asio::ssl {
@@ -53,6 +55,8 @@ class HttpConnection {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   void SetTimeout(int timeoutMs) { timed_.SetTimeout(timeoutMs); }
+  // The limits on the stage under way; every wait of the connection keeps to them.
+  StallGuard& Guard() { return guard_; }
 
   // True when a connection on route is open, idle, and its peer has neither closed it
   // nor sent anything unasked since the last answer; any other connection is closed.
@@ -66,12 +70,12 @@ class HttpConnection {
   boost::system::error_code Send(const std::string& bytes);
   // Waits for a whole status line and returns it without its CR LF, exactly as sent.
   // Returns the error of the read; raises when the line is malformed or too long.
-  boost::system::error_code ReadStatusLine(std::string& line);
+  boost::system::error_code ReadStatusLine(std::string& line, Peer from = Peer::kServer);
   // Reads the rest of the header section of the answer whose status line was just
   // read and hands the section to parser, with the status line rewritten to the form
   // Beast reads (code is the one read from it; a missing reason phrase is fine).
   // Raises on any failure.
-  void ReadHead(Parser& parser, const std::string& statusLine, int code);
+  void ReadHead(Parser& parser, const std::string& statusLine, int code, Peer from = Peer::kServer);
   // One read from the peer, or none when the buffer already holds what parser needs.
   boost::system::error_code ReadSome(Parser& parser);
   // True when nothing is left over: no byte received beyond the last answer.
@@ -81,6 +85,8 @@ class HttpConnection {
  private:
   template <typename Handler>
   decltype(auto) WithStream(Handler&& handler);
+  // Takes what has arrived. The peer's close may come together with its last bytes:
+  // then those are taken and the close is reported by the next call.
   boost::system::error_code ReadMore();
   // True when the peer has sent something, or closed, that nobody has read yet.
   bool Arrived();
@@ -89,6 +95,8 @@ class HttpConnection {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_{io_};
   TimedSocket timed_;
+  StallGuard guard_;
+  boost::system::error_code closed_;  // how the peer ended the connection, once it has
   std::unique_ptr<boost::asio::ssl::context> tlsContext_;
   struct Tls;
   std::unique_ptr<Tls> tls_;

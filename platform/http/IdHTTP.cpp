@@ -14,6 +14,7 @@
 #include "platform/http/CookieJar.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/StatusLine.h"
 #include "platform/http/TextCase.h"
 
@@ -58,12 +59,15 @@ class DiscardStream : public TStream {
 // a chunked one, and a work for every piece in between, as each read brings it.
 class BodyTransfer {
  public:
-  BodyTransfer(TIdHTTP& client, TStream& sink, std::int64_t& received)
-      : client_(client), sink_(sink), received_(received) {}
+  BodyTransfer(TIdHTTP& client, TStream& sink, std::int64_t& received, StallGuard& guard)
+      : client_(client), sink_(sink), received_(received), guard_(guard) {}
 
   template <typename ReadBody, typename Fail>
   void Run(Parser& parser, ReadBody readBody, Fail fail) {
     if (parser.is_done()) return;
+    if (!parser.chunked() && parser.content_length()) {
+      sink_.Expect(static_cast<std::int64_t>(*parser.content_length()));
+    }
     if (parser.chunked()) {
       RunChunked(parser, readBody, fail);
       return;
@@ -126,6 +130,7 @@ class BodyTransfer {
   bool Deliver(const char* data, std::size_t size) {
     try {
       received_ += static_cast<std::int64_t>(size);
+      guard_.Counted(static_cast<std::int64_t>(size));
       sink_.WriteBuffer(data, size);
       client_.DoWork(TWorkMode::wmRead, static_cast<std::int64_t>(size));
       return true;
@@ -138,6 +143,7 @@ class BodyTransfer {
   TIdHTTP& client_;
   TStream& sink_;
   std::int64_t& received_;
+  StallGuard& guard_;
   bool chunkOpen_ = false;
   std::exception_ptr failure_;
 };
@@ -179,25 +185,34 @@ bool ReadableCode(int code) {
 // Reads the header section that follows statusLine; raises EIdHTTPProtocolException
 // when that line carries no code.
 void ReadAnswerHead(HttpConnection& connection, Parser& parser, const std::string& statusLine,
-                    int& code) {
+                    int& code, Peer from = Peer::kServer) {
   code = ResponseCodeOf(statusLine);
   if (!ReadableCode(code)) throw EIdHTTPProtocolException(statusLine, code);
-  connection.ReadHead(parser, statusLine, code);
+  connection.ReadHead(parser, statusLine, code, from);
+}
+
+StallGuard::Clock::time_point After(int ms) {
+  return StallGuard::Clock::now() + std::chrono::milliseconds(ms);
 }
 
 // Asks the proxy for a tunnel to authority ("host:port"); raises with the proxy's
 // status line, which stays the last answer, when it refuses.
 void OpenTunnel(HttpConnection& connection, const std::string& authority, std::string& line,
                 int& code) {
-  if (const error_code ec = connection.Send(TunnelRequestBytes(authority))) RaiseReadError(ec);
-  if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
+  if (const error_code ec = connection.Send(TunnelRequestBytes(authority))) {
+    RaiseReadError(ec, Peer::kProxy);
+  }
+  if (const error_code ec = connection.ReadStatusLine(line, Peer::kProxy)) {
+    RaiseReadError(ec, Peer::kProxy);
+  }
   Parser parser;
   // The answer to a CONNECT has no body, whatever its header says.
   parser.skip(true);
-  ReadAnswerHead(connection, parser, line, code);
+  ReadAnswerHead(connection, parser, line, code, Peer::kProxy);
   if (code < 200 || code > 299) throw EIdHTTPProtocolException(line, code);
-  // The server speaks only once it has heard from us.
-  if (!connection.Idle()) RaiseMalformedAnswer(N_("data after the answer"));
+  // The server speaks only once it has heard from us: anything before that is the
+  // proxy's.
+  if (!connection.Idle()) RaiseMalformedAnswer(N_("data after the answer"), Peer::kProxy);
   line.clear();
   code = -1;
 }
@@ -245,6 +260,13 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
   const auto url = ParseHttpUrl(urlText);
   if (!url) throw EIdException(Format(_(N_("Invalid URL: %s")), urlText));
   const bool viaProxy = !ProxyParams.ProxyServer.empty();
+  // The system would take the port modulo 65536, or fail to look it up, and send the
+  // request elsewhere or blame the host.
+  if (viaProxy && (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535)) {
+    throw EIdException(
+        Format(_(N_("The proxy port %d is not valid: it must lie between 1 and 65535.")),
+               ProxyParams.ProxyPort));
+  }
   HttpConnection::Route route;
   route.host = viaProxy ? BareHost(ProxyParams.ProxyServer) : url->HostName();
   route.port = viaProxy ? ProxyParams.ProxyPort : url->port;
@@ -253,9 +275,11 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
   if (url->tls && viaProxy) route.tunnel = url->Authority();
   // Inside a tunnel the request is the one the server itself would get.
   const std::string request =
-      RequestBytes(*url, viaProxy && !url->tls, Request, cookies_->CookieHeader(url->host));
+      RequestBytes(*url, viaProxy && !url->tls, Request,
+                   cookies_->CookieHeader(url->host, url->tls, CookieJar::Clock::now()));
   HttpConnection& connection = *connection_;
   connection.SetTimeout(ReadTimeout);
+  StallGuard& guard = connection.Guard();
 
   bool accepted = false;
   try {
@@ -269,10 +293,15 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
       if (!reused) {
         connection.Connect(route);
         if (!route.tunnel.empty()) {
+          guard.Deadline(After(StallLimits.TunnelAnswerMs));
           OpenTunnel(connection, route.tunnel, responseText_, responseCode_);
         }
-        if (route.tls) connection.StartTls(route);
+        if (route.tls) {
+          guard.Deadline(After(StallLimits.HandshakeMs));
+          connection.StartTls(route);
+        }
       }
+      guard.Deadline(After(StallLimits.AnswerHeadMs));
       error_code ec = connection.Send(request);
       if (!ec) ec = connection.ReadStatusLine(line);
       if (!ec) break;
@@ -292,7 +321,7 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
       for (const auto& field : parser.get()) {
         if (EqualsNoCase(field.name_string(), "Set-Cookie") ||
             EqualsNoCase(field.name_string(), "Set-Cookie2")) {
-          cookies_->Store(url->host, field.value());
+          cookies_->Store(url->host, field.value(), CookieJar::Clock::now());
         }
       }
       if (responseCode_ == 100) {
@@ -304,10 +333,25 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
 
       accepted = Accepted(responseCode_, parser);
       DiscardStream discard;
-      BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes);
+      guard.Rate(StallLimits.BodyMinBytes, std::chrono::milliseconds(StallLimits.BodyWindowMs));
+      BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes, guard);
       transfer.Run(
           parser, [&](Parser& p) { return connection.ReadSome(p); },
-          [](const error_code& ec) { RaiseReadError(ec); });
+          [&](const error_code& ec) {
+            // The body of a refused answer is dropped anyway: its status line says more
+            // than how far the body came.
+            if (!accepted && IsClosedByPeer(ec)) {
+              connection.Close();
+              throw EIdHTTPProtocolException(responseText_, responseCode_);
+            }
+            BodyProgress body;
+            body.chunked = parser.chunked();
+            if (parser.content_length()) body.length = *parser.content_length();
+            body.received = exchange.BodyBytes;
+            body.tunnelled = !route.tunnel.empty();
+            RaiseBodyError(ec, body);
+          });
+      guard.Off();
       // What follows an answer on the connection is no answer to the next request; an
       // interim answer is followed by the final one.
       if (ClosesConnection(parser) || !connection.Idle() || responseCode_ < 200) {

@@ -48,6 +48,16 @@ struct TIdProxyConnectionInfo {
   int ProxyPort = 0;
 };
 
+// Limits on peers that keep sending, but too little to ever finish (milliseconds and
+// bytes); each wait on its own is bounded by the read time limit as well.
+struct TIdStallLimits {
+  int AnswerHeadMs = 60000;    // the status line and header section, from the request on
+  int HandshakeMs = 60000;     // a TLS handshake
+  int TunnelAnswerMs = 60000;  // the proxy's answer to a tunnel request
+  int BodyWindowMs = 60000;    // a body fails when fewer than BodyMinBytes came over this
+  std::int64_t BodyMinBytes = 1024;
+};
+
 class TIdHTTP {
  public:
   TIdHTTP();
@@ -59,6 +69,7 @@ class TIdHTTP {
   TIdProxyConnectionInfo ProxyParams;
   // Milliseconds a read may wait for data before the transfer fails as timed out.
   int ReadTimeout = 60000;
+  TIdStallLimits StallLimits;
 
   TWorkBeginEvent OnWorkBegin;
   TWorkEvent OnWork;

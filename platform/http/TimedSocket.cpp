@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/http/StallGuard.h"
+
 namespace setup {
 
 static_assert(POLLIN == 0x001 && POLLOUT == 0x004);
@@ -19,12 +21,18 @@ bool TimedSocket::Wait(short events, int timeoutMs, boost::system::error_code& e
   pollfd wanted{socket_.native_handle(), events, 0};
   for (;;) {
     if (tick_) tick_();
-    int slice = tick_ ? tickMs_ : -1;
+    if (guard_ && guard_->Expired(Clock::now())) {
+      ec = StalledError();
+      return false;
+    }
+    int slice = tick_ || guard_ ? tickMs_ : -1;
     if (timeoutMs >= 0) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) {
-        ec = boost::asio::error::timed_out;
+        // Once connected, a peer that has said nothing for the whole read limit has
+        // stopped sending, as one that trickles has.
+        ec = guard_ && guard_->Active() ? StalledError() : boost::asio::error::timed_out;
         return false;
       }
       slice =

@@ -15,6 +15,8 @@
 
 namespace setup {
 
+class StallGuard;
+
 class TimedSocket {
  public:
   using executor_type = boost::asio::ip::tcp::socket::executor_type;
@@ -26,6 +28,9 @@ class TimedSocket {
   // Milliseconds a read or write may wait for the peer; connects wait as long as the
   // system lets them.
   void SetTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
+  // Every wait also ends, with StalledError(), once guard's limit is broken; while the
+  // guard is active, a wait past the read limit ends so too.
+  void SetGuard(StallGuard* guard) { guard_ = guard; }
 
   executor_type get_executor() { return socket_.get_executor(); }
   lowest_layer_type& lowest_layer() { return socket_.lowest_layer(); }
@@ -77,6 +82,7 @@ class TimedSocket {
   const std::function<void()>& tick_;
   int tickMs_;
   int timeoutMs_ = -1;
+  StallGuard* guard_ = nullptr;
 };
 
 }  // namespace setup

@@ -10,6 +10,7 @@
 #include "platform/base/Translate.h"
 #include "platform/http/AnswerErrors.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/StallGuard.h"
 
 namespace setup {
 
@@ -30,10 +31,13 @@ std::unique_ptr<ssl::context> MakeTlsContext() {
   return context;
 }
 
-void TlsHandshake(TlsStream& stream, const std::string& host) {
+void TlsHandshake(TlsStream& stream, const std::string& host, Peer through) {
   SSL* session = stream.native_handle();
   X509_VERIFY_PARAM* check = SSL_get0_param(session);
-  X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  // A name only in the subject's common name is not the server's: browsers stopped
+  // reading it there long ago, and a certificate made for something else may carry it.
+  X509_VERIFY_PARAM_set_hostflags(
+      check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   // An address names no server: it is checked against the certificate's addresses
   // and, as TLS wants, not sent as a server name.
   bool named;
@@ -60,7 +64,15 @@ void TlsHandshake(TlsStream& stream, const std::string& host) {
     throw EIdException(Format(_(N_("The server's certificate is not trusted: %s")),
                               X509_verify_cert_error_string(verdict)));
   }
-  if (ec.category() == boost::system::system_category()) RaiseReadError(ec);
+  // What the handshake waits for comes from the server, even through a tunnel.
+  if (ec == StalledError() || ec.category() == boost::system::system_category()) {
+    RaiseReadError(ec);
+  }
+  if (through == Peer::kProxy && IsClosedByPeer(ec)) {
+    throw EIdConnClosedGracefully(
+        _(N_("The proxy closed the tunnel before the secure connection with the server was set "
+             "up.")));
+  }
   throw EIdException(
       Format(_(N_("The secure connection to the server could not be set up: %s")), ec.message()));
 }

@@ -135,7 +135,8 @@ TEST_F(ProgramStep, ProxyTickedWithAnEmptyPortUsesPortZero) {
   EXPECT_EQ(window().Http().ProxyParams.ProxyServer, "127.0.0.1");
   EXPECT_EQ(window().Http().ProxyParams.ProxyPort, 0);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_TRUE(Boxes()[0].starts_with("Setup|Socketfout nr. ")) << Boxes()[0];
+  // Port 0 names no proxy: refused before anything is sent.
+  EXPECT_EQ(Boxes()[0], "Setup|De proxypoort 0 is ongeldig: ze moet tussen 1 en 65535 liggen.");
   EXPECT_EQ(Page(), 8);
 }
 

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 
+#include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
 #include "platform/http/IdHTTP.h"
 #include "support/TempDir.h"
+#include "transfer/GetFile.h"
 
 namespace setup::test {
 
@@ -26,6 +28,17 @@ class DownloadTest : public ::testing::Test {
   DownloadTest() {
     std::filesystem::create_directories(InstallFolder());
     http_.ReadTimeout = 10000;
+  }
+
+  // Downloads serverName below baseUrl into the local file; the message of the failure,
+  // empty on success.
+  std::string Download(const std::string& baseUrl, const char* serverName = "main.zip") {
+    try {
+      GetFile(http_, files_, baseUrl, serverName, kLocalPath);
+      return "";
+    } catch (const Exception& error) {
+      return error.Message();
+    }
   }
 
   std::filesystem::path InstallFolder() const { return prefix_.Path() / "drive_c" / "KORVANEMAIN"; }

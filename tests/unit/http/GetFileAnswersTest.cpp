@@ -74,13 +74,23 @@ const AnswerCase kAnswers[] = {
      "Connection Closed Gracefully.", "", ""},
     // A body cut short is a failed download, never a shorter file reported as done.
     {"ContentCutShort", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Close,
-     Failure::ClosedGracefully, "Connection Closed Gracefully.", "abc", "begin 10;work 3;end"},
+     Failure::ClosedGracefully, "The server closed the connection after 3 of 10 bytes.", "abc",
+     "begin 10;work 3;end"},
     {"ChunkCutShort", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n5\r\ncd",
-     After::Close, Failure::ClosedGracefully, "Connection Closed Gracefully.", "abcd",
+     After::Close, Failure::ClosedGracefully,
+     "The server closed the connection before the end of the chunked answer.", "abcd",
      "begin 2;work 2;end;begin 5;work 2;end"},
+    {"ChunkLineCutShort", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n",
+     After::Close, Failure::ClosedGracefully,
+     "The server closed the connection before the end of the chunked answer.", "ab",
+     "begin 2;work 2;end"},
+    // The body of a refused answer is dropped: however it ends, the status line is what
+    // the user needs.
+    {"NotFoundCutShort", "HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\n<html>",
+     After::Close, Failure::Protocol, "HTTP/1.1 404 Not Found", "", "begin 100;work 6;end"},
     // A server that stops sending is given up on after the client's read time limit.
     {"StalledBody", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall,
-     Failure::Socket, "Socket Error # 10060\r\nConnection timed out.", "abc",
+     Failure::OtherClient, "The server stopped sending; the download was given up.", "abc",
      "begin 10;work 3;end"},
 };
 

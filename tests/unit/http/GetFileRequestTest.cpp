@@ -103,8 +103,14 @@ TEST_F(GetFileRequestTest, IPv6LiteralsInBaseUrlAndProxy) {
   }
 }
 
+// Only cookies a browser would keep and send back over plain HTTP: not an expired one,
+// another site's, or one meant for TLS only.
 TEST_F(GetFileRequestTest, CookiesSetByServerAreSentBack) {
   ScriptedServer server({{"HTTP/1.1 200 OK\r\nSet-Cookie: session=abc; Path=/; HttpOnly\r\n"
+                          "Set-Cookie: gone=1; Max-Age=0\r\n"
+                          "Set-Cookie: old=1; Expires=Thu, 01 Jan 1970 00:00:01 GMT\r\n"
+                          "Set-Cookie: other=1; Domain=example.com\r\n"
+                          "Set-Cookie: tls=1; Secure\r\n"
                           "set-cookie2: lang=nl\r\nContent-Length: 0\r\n\r\n"},
                          {kOk}});
   GetFile(http_, files_, server.BaseUrl(), "DelZip179.dll", "C:\\KORVANEMAIN\\DelZip179.dll");

@@ -30,21 +30,6 @@ bool HavePeers() {
   return HaveProgram("openssl") && HaveProgram("nginx") && HaveProgram("tinyproxy");
 }
 
-// The test's CA is the only one trusted while the fixture lives.
-class TrustedCa {
- public:
-  explicit TrustedCa(const TestCa& ca) {
-    ::setenv("SSL_CERT_FILE", ca.CertificateFile().c_str(), 1);
-    ::setenv("SSL_CERT_DIR", ca.CertificateFile().parent_path().c_str(), 1);
-  }
-  ~TrustedCa() {
-    ::unsetenv("SSL_CERT_FILE");
-    ::unsetenv("SSL_CERT_DIR");
-  }
-  TrustedCa(const TrustedCa&) = delete;
-  TrustedCa& operator=(const TrustedCa&) = delete;
-};
-
 class HttpsTest : public DownloadTest {
  protected:
   HttpsTest() {
@@ -54,15 +39,6 @@ class HttpsTest : public DownloadTest {
 
   std::string BaseUrl(const NginxTls& server, const std::string& host = "localhost") const {
     return "https://" + host + ":" + std::to_string(server.Port()) + "/catalogus/korvane/";
-  }
-
-  std::string Download(const std::string& baseUrl) {
-    try {
-      GetFile(http_, files_, baseUrl, "main.zip", kLocalPath);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
   }
 
   TestCa ca_;
@@ -87,6 +63,8 @@ const CertificateCase kCertificates[] = {
      "The server's certificate is not trusted: unable to get local issuer certificate"},
     {"OtherName", true, "DNS:downloads.example,IP:127.0.0.2",
      "The server's certificate is not issued to localhost"},
+    // The server's name only as the subject's common name, as browsers no longer accept.
+    {"CommonNameOnly", true, "", "The server's certificate is not issued to localhost"},
 };
 
 class HttpsCertificateTest
@@ -98,7 +76,8 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   const auto& [c, viaProxy] = GetParam();
   ASSERT_TRUE(ca_.Made());
   TestCa other("Some other CA");
-  const TlsIdentity identity = (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames);
+  const TlsIdentity identity =
+      (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames, "localhost");
   ASSERT_FALSE(identity.certificate.empty());
   NginxTls server(site_.Path(), identity);
   ASSERT_TRUE(server.Started());
@@ -116,9 +95,9 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   if (c.message.empty()) {
     // Inside the tunnel, as without one, the server gets the request a plain server
     // would get.
-    EXPECT_EQ(server.AccessLog(), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
-                                      std::to_string(server.Port()) + "|text/html, */*|identity|" +
-                                      std::string(kDownloadUserAgent) + "|-\n");
+    EXPECT_EQ(server.AccessLog(1), "GET /catalogus/korvane/main.zip HTTP/1.1|localhost:" +
+                                       std::to_string(server.Port()) + "|text/html, */*|identity|" +
+                                       std::string(kDownloadUserAgent) + "|-\n");
   } else {
     EXPECT_EQ(server.AccessLog(), "");
   }
@@ -195,7 +174,8 @@ TEST_F(HttpsTest, WaitingIsRaisedWhileHandshakeOrTunnelWaits) {
     } catch (const Exception& error) {
       message = error.Message();
     }
-    EXPECT_EQ(message, "Socket Error # 10060\r\nConnection timed out.") << viaProxy;
+    EXPECT_EQ(message, std::string(viaProxy ? "The proxy" : "The server") +
+                           " stopped sending; the download was given up.");
     EXPECT_GE(waiting, 4) << viaProxy;
     EXPECT_EQ(exchanges, std::vector<std::string>{message});
     if (viaProxy) {

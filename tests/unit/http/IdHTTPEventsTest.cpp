@@ -40,10 +40,10 @@ TEST(IdHTTPEvents, WaitingIsRaisedWhileTheServerSendsNothing) {
   EXPECT_EQ(exchanges[0].StatusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(exchanges[0].BodyBytes, 3);
   EXPECT_FALSE(exchanges[0].ReusedConnection);
-  EXPECT_EQ(exchanges[0].Error, "Socket Error # 10060\r\nConnection timed out.");
+  EXPECT_EQ(exchanges[0].Error, "The server stopped sending; the download was given up.");
 }
 
-// The limit at the value the window ships with, on a client nobody has tuned: a server
+// The limits at the values the window ships with, on a client nobody has tuned: a server
 // that stops sending fails the transfer after a minute, neither sooner nor never.
 TEST(IdHTTPEvents, AStalledAnswerFailsAfterTheShippedMinute) {
   using namespace std::chrono;
@@ -60,7 +60,7 @@ TEST(IdHTTPEvents, AStalledAnswerFailsAfterTheShippedMinute) {
   } catch (const std::exception& error) {
     message = error.what();
   }
-  EXPECT_EQ(message, "Socket Error # 10060\r\nConnection timed out.");
+  EXPECT_EQ(message, "The server stopped sending; the download was given up.");
   EXPECT_GE(steady_clock::now() - start, 59s);  // the wait is counted in whole milliseconds
 }
 

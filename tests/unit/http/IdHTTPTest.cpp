@@ -125,6 +125,115 @@ TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
   EXPECT_EQ(heavy.CookieHeader("h").find("n8="), std::string::npos);
 }
 
+struct CookieCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> set;  // host, Set-Cookie value
+  std::string host;
+  bool secure;
+  std::string header;
+};
+
+void PrintTo(const CookieCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const CookieCase kCookies[] = {
+    {"MaxAgeZeroRemoves",
+     {{"h.example", "a=1"}, {"h.example", "a=2; Max-Age=0"}},
+     "h.example",
+     false,
+     ""},
+    {"NegativeMaxAgeRemoves",
+     {{"h.example", "a=1"}, {"h.example", "a=1; Max-Age=-5"}},
+     "h.example",
+     false,
+     ""},
+    {"PastExpiresRemoves",
+     {{"h.example", "a=1; b=x"}, {"h.example", "a=1; Expires=Wed, 21 Oct 2015 07:28:00 GMT"}},
+     "h.example",
+     false,
+     ""},
+    {"FutureExpiresKept",
+     {{"h.example", "a=1; expires=Fri, 01-Jan-2100 00:00:00 GMT"}},
+     "h.example",
+     false,
+     "a=1"},
+    {"MaxAgeBeforeExpires",
+     {{"h.example", "a=1; Max-Age=3600; Expires=Thu, 01 Jan 1970 00:00:00 GMT"}},
+     "h.example",
+     false,
+     "a=1"},
+    {"UnreadableExpiresIgnored",
+     {{"h.example", "a=1; Expires=tomorrow"}},
+     "h.example",
+     false,
+     "a=1"},
+    {"ForeignDomainIgnored",
+     {{"h.example", "a=1; Domain=other.example"}},
+     "other.example",
+     false,
+     ""},
+    // Without a list of public suffixes, a top-level name at least is nobody's domain.
+    {"TopLevelNameIgnored", {{"h.example", "a=1; Domain=example"}}, "h.example", false, ""},
+    {"SingleLabelHostItself", {{"localhost", "a=1; Domain=localhost"}}, "localhost", false, "a=1"},
+    {"PartOfANameIsNoDomain", {{"wh.example", "a=1; Domain=h.example"}}, "wh.example", false, ""},
+    {"OwnDomainCoversSubdomains",
+     {{"www.h.example", "a=1; Domain=.H.example"}},
+     "dl.h.example",
+     false,
+     "a=1"},
+    {"HostOnlyStaysWithItsHost", {{"www.h.example", "a=1"}}, "dl.www.h.example", false, ""},
+    {"AddressTakesNoDomain", {{"127.0.0.1", "a=1; Domain=0.0.1"}}, "127.0.0.1", false, ""},
+    {"SecureNotSentInClear",
+     {{"h.example", "a=1; Secure"}, {"h.example", "b=2"}},
+     "h.example",
+     false,
+     "b=2"},
+    {"SecureSentOverTls",
+     {{"h.example", "a=1; Secure"}, {"h.example", "b=2"}},
+     "h.example",
+     true,
+     "a=1; b=2"},
+};
+
+class IdHTTPCookieRules : public ::testing::TestWithParam<CookieCase> {};
+
+TEST_P(IdHTTPCookieRules, KeptAndSentAsBrowsersDo) {
+  const CookieCase& c = GetParam();
+  CookieJar jar;
+  for (const auto& [host, value] : c.set) jar.Store(host, value);
+  EXPECT_EQ(jar.CookieHeader(c.host, c.secure), c.header);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cookies, IdHTTPCookieRules, ::testing::ValuesIn(kCookies),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(IdHTTPCookies, MaxAgeRunsOutDuringTheRun) {
+  CookieJar jar;
+  const auto now = CookieJar::Clock::now();
+  jar.Store("h", "a=1; Max-Age=60", now);
+  EXPECT_EQ(jar.CookieHeader("h", false, now + std::chrono::seconds(59)), "a=1");
+  EXPECT_EQ(jar.CookieHeader("h", false, now + std::chrono::seconds(60)), "");
+}
+
+TEST(IdHTTPCookies, DatesReadAsBrowsersReadThem) {
+  const std::pair<const char*, std::int64_t> dates[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+      {"Sun Nov  6 08:49:37 1994", 784111777},
+      {"6 nov 2069 8:9:7", 3150950947},
+  };
+  for (const auto& [text, seconds] : dates) {
+    const auto date = ParseCookieDate(text);
+    ASSERT_TRUE(date) << text;
+    EXPECT_EQ(CookieJar::Clock::to_time_t(*date), seconds) << text;
+  }
+  for (const char* bad : {"", "06 Nov 1994", "31 Apr 2030 10:00:00", "06 Nov 1600 08:49:37",
+                          "06 Nov 1994 24:00:00"}) {
+    EXPECT_FALSE(ParseCookieDate(bad)) << bad;
+  }
+}
+
 TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
   const std::pair<boost::system::error_code, std::string> cases[] = {
       {boost::asio::error::connection_refused, "Socket Error # 10061\r\nConnection refused."},

@@ -1,0 +1,177 @@
+// Peers that never finish and proxies that fail: a status line, a header line, a body,
+// a handshake or a tunnel's answer trickled one byte at a time ends with the
+// stopped-sending text once its limit is passed (limits shortened for the test, the
+// waits themselves real); a body slow but steady is not cut; a proxy's faults are
+// named as the proxy's; a proxy port outside 1..65535 is refused before anything goes
+// out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/Exception.h"
+#include "support/ChildProcess.h"
+#include "support/FixtureChecks.h"
+#include "support/Peers.h"
+#include "support/TlsPeers.h"
+#include "transfer/GetFile.h"
+#include "unit/http/DownloadFixture.h"
+#include "unit/http/ScriptedServer.h"
+
+namespace setup::test {
+namespace {
+
+using After = ScriptedReply::After;
+using namespace std::chrono_literals;
+
+const std::string kServerStopped = "The server stopped sending; the download was given up.";
+const std::string kProxyStopped = "The proxy stopped sending; the download was given up.";
+
+std::vector<std::string> OneByOne(const std::string& text) {
+  std::vector<std::string> pieces;
+  for (const char c : text) pieces.emplace_back(1, c);
+  return pieces;
+}
+
+class StallTest : public DownloadTest {
+ protected:
+  StallTest() {
+    // A second instead of a minute; every single wait could last far longer.
+    http_.StallLimits = {1000, 1000, 1000, 1000, 1024};
+  }
+};
+
+struct TrickleCase {
+  const char* name;
+  std::string before;  // sent at once
+  std::string trickled;
+  bool viaProxy;  // the URL is https and the scripted peer plays the proxy
+  std::string message;
+};
+
+void PrintTo(const TrickleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const TrickleCase kTrickles[] = {
+    {"StatusLine", "", "HTTP/1.1 200 " + std::string(80, 'O'), false, kServerStopped},
+    {"HeaderLine", "HTTP/1.1 200 OK\r\n", "X-Slow: " + std::string(80, 'x'), false, kServerStopped},
+    {"Body", "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n", std::string(80, 'b'), false,
+     kServerStopped},
+    {"ChunkedBody", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+     "1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1"
+     "\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n",
+     false, kServerStopped},
+    {"TunnelAnswer", "HTTP/1.1 200 ", std::string(80, 'C'), true, kProxyStopped},
+    // A TLS record announced at 4 KiB whose bytes come one by one, through a tunnel.
+    {"Handshake", "HTTP/1.1 200 Connection established\r\n\r\n",
+     std::string("\x16\x03\x03\x10\x00", 5) + std::string(80, 'h'), true, kServerStopped},
+};
+
+class TrickleLimitTest : public StallTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TrickleLimitTest, EndsWithTheStoppedSendingText) {
+  const TrickleCase& c = GetParam();
+  ScriptedReply reply{c.before, After::Close};
+  reply.pieces = OneByOne(c.trickled);
+  reply.beforePiece = [](std::size_t) { std::this_thread::sleep_for(100ms); };
+  ScriptedServer peer({reply});
+  std::string url = peer.BaseUrl();
+  if (c.viaProxy) {
+    http_.ProxyParams.ProxyServer = "127.0.0.1";
+    http_.ProxyParams.ProxyPort = peer.Port();
+    url = "https://localhost:1/catalogus/korvane/";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Download(url), c.message);
+  // Well before the trickle would have ended, and before the read limit of ten seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trickles, TrickleLimitTest, ::testing::ValuesIn(kTrickles),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// More than the least amount in every window, though slowly: the download completes.
+TEST_F(StallTest, SlowButSteadyBodyCompletes) {
+  const std::string piece(2048, 's');
+  ScriptedReply reply{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8 * piece.size()) +
+                      "\r\n\r\n"};
+  reply.pieces.assign(8, piece);
+  reply.beforePiece = [](std::size_t) { std::this_thread::sleep_for(300ms); };
+  ScriptedServer server({reply});
+  EXPECT_EQ(Download(server.BaseUrl()), "");
+  EXPECT_EQ(ReadFile(LocalFile()), std::string(8 * piece.size(), 's'));
+}
+
+struct ProxyFaultCase {
+  const char* name;
+  std::string answer;
+  After after;
+  std::string message;
+};
+
+void PrintTo(const ProxyFaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ProxyFaultCase kProxyFaults[] = {
+    {"StrayBytesAfterTunnelAnswer", "HTTP/1.1 200 Connection established\r\n\r\nstray",
+     After::Stall, "Malformed answer from the proxy: data after the answer"},
+    {"ClosedBeforeAnswering", "", After::Close,
+     "The proxy closed the connection before the tunnel to the server was open."},
+    {"ClosedInTunnelAnswer", "HTTP/1.1 200 Conn", After::Close,
+     "The proxy closed the connection before the tunnel to the server was open."},
+    {"ClosedAfterOpeningTunnel", "HTTP/1.1 200 Connection established\r\n\r\n", After::Close,
+     "The proxy closed the tunnel before the secure connection with the server was set up."},
+    {"BadLineEnd", "HTTP/1.1 200 Connection established\n\n", After::Stall,
+     "Malformed answer from the proxy: line does not end in CR LF"},
+};
+
+class ProxyFaultTest : public StallTest, public ::testing::WithParamInterface<ProxyFaultCase> {};
+
+TEST_P(ProxyFaultTest, NamedAsTheProxys) {
+  const ProxyFaultCase& c = GetParam();
+  ScriptedServer proxy({{c.answer, c.after}});
+  http_.ProxyParams.ProxyServer = "127.0.0.1";
+  http_.ProxyParams.ProxyPort = proxy.Port();
+  EXPECT_EQ(Download("https://localhost:1/catalogus/korvane/"), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProxyFaults, ProxyFaultTest, ::testing::ValuesIn(kProxyFaults),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A body cut short inside tinyproxy's tunnel: either end may have closed it.
+TEST_F(StallTest, BodyCutShortInsideATunnelSaysSo) {
+  SETUP_REQUIRE_PEER(HaveProgram("openssl") && HaveProgram("tinyproxy"), "openssl or tinyproxy");
+  TestCa ca;
+  TrustedCa trusted(ca);
+  ScriptedTlsServer server(
+      ca.Issue("server", "DNS:localhost"),
+      {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", TlsEnd::CloseNotify}});
+  TinyProxy proxy(server.Port());
+  ASSERT_TRUE(proxy.Started()) << proxy.Log();
+  http_.ProxyParams.ProxyServer = "127.0.0.1";
+  http_.ProxyParams.ProxyPort = proxy.Port();
+  http_.OnWaiting = [&](TIdHTTP&) { server.Release(); };
+  const std::string message =
+      Download("https://localhost:" + std::to_string(server.Port()) + "/catalogus/korvane/");
+  EXPECT_EQ(message, "The connection through the proxy was closed after 3 of 100 bytes.");
+  EXPECT_EQ(ReadFile(LocalFile()), "abc");
+}
+
+// Ports the system would wrap round (70000 is 4464) or not look up at all.
+TEST_F(StallTest, ProxyPortOutsideItsRangeIsRefusedBeforeAnythingIsSent) {
+  ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+  for (const int port : {0, -1, 65536, 70000, 65536 + server.Port()}) {
+    http_.ProxyParams.ProxyServer = "127.0.0.1";
+    http_.ProxyParams.ProxyPort = port;
+    WriteFile(LocalFile(), "left from an earlier run");
+    EXPECT_EQ(Download(server.BaseUrl()), "The proxy port " + std::to_string(port) +
+                                              " is not valid: it must lie between 1 and 65535.");
+    EXPECT_EQ(ReadFile(LocalFile()), "");
+  }
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+}  // namespace
+}  // namespace setup::test

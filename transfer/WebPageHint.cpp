@@ -1,0 +1,39 @@
+#include "transfer/WebPageHint.h"
+
+#include <fstream>
+
+#include "platform/base/NoCase.h"
+#include "platform/base/Translate.h"
+
+namespace setup {
+
+bool StartsLikeWebPage(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' ||
+                           text.front() == '\n')) {
+    text.remove_prefix(1);
+  }
+  static constexpr std::string_view kStarts[] = {"<!doctype html", "<html", "<head",   "<body",
+                                                 "<title",         "<meta", "<script", "<!--"};
+  for (const auto start : kStarts) {
+    if (text.size() >= start.size() && EqualsNoCase(text.substr(0, start.size()), start)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string WebPageHint(const FileSystem& files, std::string_view path) {
+  const auto native = files.ToNative(path);
+  if (!native) return "";
+  std::ifstream file(*native, std::ios::binary);
+  char head[512];
+  file.read(head, sizeof head);
+  if (!StartsLikeWebPage(std::string_view(head, static_cast<std::size_t>(file.gcount())))) {
+    return "";
+  }
+  return "\n" + _(N_("The server, or a proxy or captive portal in between, sent a web page "
+                     "instead of this file."));
+}
+
+}  // namespace setup
