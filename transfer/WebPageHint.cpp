@@ -32,8 +32,12 @@ std::string WebPageHint(const FileSystem& files, std::string_view path) {
   if (!StartsLikeWebPage(std::string_view(head, static_cast<std::size_t>(file.gcount())))) {
     return "";
   }
-  return "\n" + _(N_("The server, or a proxy or captive portal in between, sent a web page "
-                     "instead of this file."));
+  // Appended, not prefixed: GCC 12 at -O3 misreads "\n" + std::string as an overlapping copy.
+  std::string hint = "\n";
+  hint +=
+      _(N_("The server, or a proxy or captive portal in between, sent a web page "
+           "instead of this file."));
+  return hint;
 }
 
 }  // namespace setup
