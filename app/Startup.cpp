@@ -170,6 +170,7 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
 }
 
 SetupWindow::~SetupWindow() {
+  translation_.Translator().ForgetComponent(translatable_);
   LogEvent("Setup ends.");
 }
 

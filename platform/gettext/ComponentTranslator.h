@@ -32,6 +32,9 @@ class ComponentTranslator {
   // Sets every remembered text to the translation of its design text, when the current
   // language differs from the one root was last translated in.
   void RetranslateComponent(Translatable& root);
+  // Lets go of what was remembered for root, which is about to go away: a root made
+  // later at the same address must not meet texts of objects that no longer exist.
+  void ForgetComponent(const Translatable& root) { memories_.erase(&root); }
 
  private:
   struct Setting {

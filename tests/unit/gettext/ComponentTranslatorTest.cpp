@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/gettext/ComponentTranslator.h"
 #include "support/TempDir.h"
 #include "unit/gettext/CatalogFixture.h"
@@ -212,6 +214,29 @@ TEST_F(ComponentTranslatorTest, SameLanguageChangesNothing) {
   translator_.RetranslateComponent(w_.form);
   EXPECT_EQ(w_.next.texts["Caption"], "changed since");
   EXPECT_EQ(w_.form.writes + w_.label.writes + w_.memo.writes + w_.location.writes, writes);
+}
+
+// A window closed and another opened in its place may get the same address; what was
+// remembered of the first must not be written into objects that are no longer its own.
+TEST_F(ComponentTranslatorTest, AForgottenRootLeavesItsFormerObjectsAlone) {
+  FakeComponent former(Derived({"TButton", "TButtonControl", "TWinControl"}));
+  former.texts = {{"Caption", "Volgende >"}};
+  std::optional<FakeComponent> root;
+  root.emplace(Derived({"TfrmMain", "TForm", "TCustomForm", "TWinControl"}));
+  root->owned = {&former};
+  gettext_.UseLanguage("fr");
+  translator_.TranslateComponent(*root);
+  translator_.ForgetComponent(*root);
+
+  root.emplace(Derived({"TfrmMain", "TForm", "TCustomForm", "TWinControl"}));
+  root->texts = {{"Caption", "Volgende >"}};
+  translator_.TranslateComponent(*root);
+  const int writes = former.writes;
+  gettext_.UseLanguage("ge");
+  translator_.RetranslateComponent(*root);
+  EXPECT_EQ(root->texts["Caption"], "Weiter >");
+  EXPECT_EQ(former.writes, writes);
+  EXPECT_EQ(former.texts["Caption"], "Suivant >");
 }
 
 struct RuleCase {
