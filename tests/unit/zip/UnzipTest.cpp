@@ -163,7 +163,18 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
        "3: Refused C:\\evil.txt: it would be written outside the extraction folder", true},
       {"wrong password",
        [&](const fs::path& a) {
-         MakeZip(a.filename().string(), {{"x.txt", "secret"}}, {"-P", "anders x"});
+         // Traditional encryption checks a password by one byte of the entry's header, so
+         // about one archive in 256 lets the wrong password through and fails on its data
+         // instead. The entry changes until Info-ZIP's unzip, too, calls the password wrong.
+         for (int attempt = 0;; ++attempt) {
+           ASSERT_LT(attempt, 20);
+           fs::remove(a);
+           MakeZip(a.filename().string(), {{"x.txt", "secret " + std::to_string(attempt)}},
+                   {"-P", "anders x"});
+           if (RunCommand({"unzip", "-qq", "-t", "-P", kPassword, a.string(), "x.txt"}) ==
+               82)  // no file could be decrypted with the password
+             break;
+         }
          AddToZip(a, "ok.txt", "ok");
        },
        wrongPassword, true},
