@@ -1,7 +1,5 @@
 #include "support/TlsPeers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "support/Peers.h"
 
@@ -136,18 +133,6 @@ ScriptedTlsServer::ScriptedTlsServer(const TlsIdentity& identity, std::vector<Tl
   // No session tickets: nothing but the scripted bytes follows the handshake.
   SSL_CTX_set_num_tickets(context, 0);
   context_ = context;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::pipe(stop_) != 0) throw std::runtime_error("scripted TLS server cannot make its pipe");
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("scripted TLS server cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -157,12 +142,8 @@ ScriptedTlsServer::~ScriptedTlsServer() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (stop_[1] >= 0) (void)!::write(stop_[1], "x", 1);
+  listener_.Stop();
   if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) ::close(listener_);
-  for (const int fd : stop_) {
-    if (fd >= 0) ::close(fd);
-  }
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
 }
 
@@ -184,17 +165,8 @@ int ScriptedTlsServer::Connections() {
   return connections_;
 }
 
-bool ScriptedTlsServer::WaitReadable(int fd) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-  while (::poll(fds, 2, -1) < 0) {
-  }
-  return (fds[1].revents & POLLIN) == 0;
-}
-
 void ScriptedTlsServer::Serve() {
-  while (WaitReadable(listener_)) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+  for (int fd; (fd = listener_.Accept()) >= 0;) {
     {
       std::lock_guard lock(mutex_);
       ++connections_;
@@ -211,8 +183,9 @@ void ScriptedTlsServer::ServeConnection(int fd) {
     std::size_t end;
     while (open && (end = pending.find("\r\n\r\n")) == std::string::npos) {
       char chunk[4096];
-      const int n =
-          SSL_pending(session) > 0 || WaitReadable(fd) ? SSL_read(session, chunk, sizeof chunk) : 0;
+      const int n = SSL_pending(session) > 0 || listener_.WaitReadable(fd)
+                        ? SSL_read(session, chunk, sizeof chunk)
+                        : 0;
       if (n <= 0) open = false;
       if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
     }

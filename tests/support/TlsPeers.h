@@ -14,6 +14,8 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include "support/LoopbackListener.h"
+
 namespace setup::test {
 
 // A key and a certificate, as files.
@@ -91,8 +93,8 @@ class ScriptedTlsServer {
   ScriptedTlsServer(const ScriptedTlsServer&) = delete;
   ScriptedTlsServer& operator=(const ScriptedTlsServer&) = delete;
 
-  bool Listening() const { return listener_ >= 0; }
-  int Port() const { return port_; }
+  bool Listening() const { return context_ != nullptr && listener_.Listening(); }
+  int Port() const { return listener_.Port(); }
   // When a request has arrived and its reply waits, sends the reply and returns once
   // it is out; returns at once otherwise.
   void Release();
@@ -102,14 +104,11 @@ class ScriptedTlsServer {
  private:
   void Serve();
   void ServeConnection(int fd);
-  bool WaitReadable(int fd);
 
   std::vector<TlsReply> replies_;
   std::size_t next_ = 0;
   void* context_ = nullptr;  // SSL_CTX
-  int listener_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
+  LoopbackListener listener_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool waiting_ = false;  // a reply is ready to go

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackListener.h"
+
 namespace setup::test {
 
 struct ScriptedReply {
@@ -39,8 +41,8 @@ class ScriptedServer {
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  bool Listening() const { return listener_ >= 0; }
-  int Port() const { return port_; }
+  bool Listening() const { return listener_.Listening(); }
+  int Port() const { return listener_.Port(); }
   std::string Host() const { return family_ == Family::IPv6 ? "[::1]" : "127.0.0.1"; }
   std::string BaseUrl() const;  // "http://<host>:<port>/catalogus/korvane/"
   std::vector<CapturedRequest> Requests();
@@ -49,15 +51,12 @@ class ScriptedServer {
  private:
   void Serve();
   void ServeConnection(int fd, int number);
-  bool WaitReadable(int fd);
   static bool SendAll(int fd, const char* data, std::size_t size);
 
   std::vector<ScriptedReply> replies_;
   Family family_;
   std::size_t next_ = 0;
-  int listener_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
+  LoopbackListener listener_;
   std::mutex mutex_;
   std::vector<CapturedRequest> requests_;
   int connections_ = 0;
