@@ -21,12 +21,23 @@ function(setup_room_includes target scope)
   target_include_directories(${target} ${scope} "${base}")
 endfunction()
 
-# setup_library(name SOURCES ... [LINK ...] [LINK_PRIVATE ...] [ROOMS ...]): a static
-# library of the core in the room of the current folder. LINK: libraries its headers
-# use (their rooms reach its users too); LINK_PRIVATE: libraries only its sources use;
-# ROOMS: further rooms (or single headers) whose headers alone it uses.
+# setup_library(name SOURCES ... [LINK ...] [LINK_PRIVATE ...] [ROOMS ...]
+#               [LINUX_SOURCES ...] [WINDOWS_SOURCES ...] [LINUX_LINK ...] [WINDOWS_LINK ...]):
+# a static library of the core in the room of the current folder. LINK: libraries its
+# headers use (their rooms reach its users too); LINK_PRIVATE: libraries only its sources
+# use; ROOMS: further rooms (or single headers) whose headers alone it uses. The
+# LINUX_ and WINDOWS_ lists hold each platform's realisation (Foo_posix.cpp, Foo_win.cpp)
+# and the system libraries only its sources use.
 function(setup_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LINK_PRIVATE;ROOMS" ${ARGN})
+  cmake_parse_arguments(ARG "" ""
+    "SOURCES;LINK;LINK_PRIVATE;ROOMS;LINUX_SOURCES;WINDOWS_SOURCES;LINUX_LINK;WINDOWS_LINK" ${ARGN})
+  if(WIN32)
+    list(APPEND ARG_SOURCES ${ARG_WINDOWS_SOURCES})
+    list(APPEND ARG_LINK_PRIVATE ${ARG_WINDOWS_LINK})
+  else()
+    list(APPEND ARG_SOURCES ${ARG_LINUX_SOURCES})
+    list(APPEND ARG_LINK_PRIVATE ${ARG_LINUX_LINK})
+  endif()
   file(RELATIVE_PATH room "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   add_library(${name} STATIC ${ARG_SOURCES})
   setup_room_includes(${name} PUBLIC ${room} ${ARG_ROOMS})

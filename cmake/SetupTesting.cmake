@@ -1,6 +1,18 @@
 # One helper registers every test executable, GUI tests included, so that they all run
 # offscreen and find the fixtures and peers the same way.
-find_package(GTest REQUIRED)
+if(WIN32)
+  # GoogleTest built for the target from Debian's sources.
+  set(SETUP_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources")
+  if(NOT EXISTS "${SETUP_GOOGLETEST_SOURCE}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest's sources are missing: install googletest")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory("${SETUP_GOOGLETEST_SOURCE}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  # Its own build names the targets GTest::gtest and so on, as Debian's package does.
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 set(SETUP_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -57,6 +57,9 @@ class FileSystem {
 
  private:
   const FixedDrive* Find(char letter) const;
+  // The native path of the resolved parts below a drive's root folder.
+  static std::filesystem::path JoinParts(const std::filesystem::path& root,
+                                         const std::vector<std::string>& parts);
 
   std::filesystem::path prefix_;
   std::vector<FixedDrive> drives_;

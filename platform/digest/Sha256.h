@@ -11,8 +11,15 @@ namespace setup {
 // shownName in its message when the file cannot be read.
 std::string FileSha256Hex(const std::filesystem::path& nativePath, const std::string& shownName);
 
-// The same over everything an open file descriptor holds, read from its start without
-// moving its offset; no value when it cannot be read.
-std::optional<std::string> DescriptorSha256Hex(int fd);
+// An open file as the system hands it out: a descriptor, or a HANDLE on Windows.
+#ifdef _WIN32
+using OpenFile = void*;
+#else
+using OpenFile = int;
+#endif
+
+// The same over everything an open file holds, read from its start without moving its
+// offset; no value when it cannot be read.
+std::optional<std::string> DescriptorSha256Hex(OpenFile file);
 
 }  // namespace setup

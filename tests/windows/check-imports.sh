@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Checks what a Windows program of the build is: a 64-bit PE image whose load-time imports
+# are only DLLs that Windows itself ships as known DLLs (loaded from System32 whatever
+# lies beside the program). Other system DLLs are loaded at run time, from System32 only.
+# Usage: check-imports.sh <objdump> <program.exe|module.dll> [gui]
+set -euo pipefail
+objdump=$1 image=$2 kind=${3:-}
+headers=$("$objdump" -p "$image")
+grep -q '^Magic.*020b' <<<"$headers" || { echo "$image is no PE32+ image"; exit 1; }
+"$objdump" -f "$image" | grep -q 'architecture: i386:x86-64' || { echo "$image is not x86-64"; exit 1; }
+if [ "$kind" = gui ]; then
+  grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "$image is no GUI program"; exit 1; }
+fi
+known='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|shlwapi|ws2_32|msvcrt|rpcrt4|combase|sechost|imm32|psapi|nsi|setupapi|wldap32|imagehlp|normaliz|msctf|clbcatq|difxapi|gdiplus|coml2)\.dll$'
+status=0
+imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers")
+echo "Imports of $(basename "$image"):"
+while read -r dll; do
+  [ -n "$dll" ] || continue
+  if grep -qiE "$known" <<<"$dll"; then
+    echo "  $dll"
+  else
+    echo "  $dll  <- not one of Windows' known DLLs"
+    status=1
+  fi
+done <<<"$imports"
+exit $status
