@@ -79,7 +79,7 @@ Win32WizardView::Win32WizardView(const FormResource& design, const FileSystem& f
   RegisterWindowClass(&Win32WizardView::Procedure);
   white_ = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   const ComponentDesign& form = design_.components.front();
-  CreateWindowExW(kExStyle, kWindowClass, Utf8ToWide(form.text).c_str(), kStyle, CW_USEDEFAULT,
+  window_ = CreateWindowExW(kExStyle, kWindowClass, Utf8ToWide(form.text).c_str(), kStyle, CW_USEDEFAULT,
                   CW_USEDEFAULT, form.width, form.height, nullptr, nullptr,
                   GetModuleHandleW(nullptr), this);
   if (!window_) return;
