@@ -1,7 +1,7 @@
 // Program entry on Windows: no DLL from the program's own folder, the component-object
 // services of the window's thread, the translation platform, then the wizard window.
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -33,8 +33,10 @@ std::filesystem::path ProgramFolder() {
 // the window's thread; it is left at the end when it was entered.
 class Apartment {
  public:
-  Apartment() : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
-                                                              COINIT_DISABLE_OLE1DDE))) {}
+  Apartment()
+      : entered_(
+            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+  }
   ~Apartment() {
     if (entered_) CoUninitialize();
   }

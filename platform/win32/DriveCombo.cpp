@@ -29,8 +29,7 @@ void DrawDriveItem(const DRAWITEMSTRUCT& item, HICON icon, UINT dpi) {
     DrawIconEx(dc, left, top, icon, size, size, 0, nullptr, DI_NORMAL);
   }
   left += size + gap;
-  const int length = static_cast<int>(
-      SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0));
+  const int length = static_cast<int>(SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0));
   std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
   SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(length > 0 ? length : 0));

@@ -1,48 +1,11 @@
 #include "platform/win32/Win32MessageBoxes.h"
 
-#include <commctrl.h>
+#include <algorithm>
 
-#include "platform/base/SystemLibrary.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
 
 namespace setup {
-namespace {
-
-// The box whose buttons the hook below renames, and their texts.
-struct Renaming {
-  HHOOK hook = nullptr;
-  std::wstring yes, no;
-};
-thread_local Renaming* renaming = nullptr;
-
-// Gives the system's message box the window's own "&Yes" and "&No" before it shows.
-LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
-  Renaming* r = renaming;
-  if (r && code == HCBT_ACTIVATE) {
-    const auto box = reinterpret_cast<HWND>(wParam);
-    SetDlgItemTextW(box, IDYES, r->yes.c_str());
-    SetDlgItemTextW(box, IDNO, r->no.c_str());
-    UnhookWindowsHookEx(r->hook);
-    r->hook = nullptr;
-    return 0;
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-bool AskWithMessageBox(HWND owner, const std::wstring& caption, const std::wstring& text,
-                       const std::wstring& yes, const std::wstring& no) {
-  Renaming r{nullptr, yes, no};
-  renaming = &r;
-  r.hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
-  const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(),
-                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1 | MB_APPLMODAL);
-  if (r.hook) UnhookWindowsHookEx(r.hook);
-  renaming = nullptr;
-  return answer == IDYES;
-}
-
-}  // namespace
 
 std::wstring MessageText(std::string_view message) {
   std::wstring text = Utf8ToWide(message);
@@ -55,35 +18,115 @@ std::wstring MessageText(std::string_view message) {
   return lines;
 }
 
-bool AskYesNo(HWND owner, std::string_view caption, std::string_view message) {
-  const std::wstring title = Utf8ToWide(caption);
-  const std::wstring text = MessageText(message);
-  const std::wstring yes = Utf8ToWide(_(N_("&Yes")));
-  const std::wstring no = Utf8ToWide(_(N_("&No")));
-  // The task dialog names its buttons as asked and lets Escape and the close box answer
-  // No; comctl32 6 is no known DLL, so it comes from System32 at run time. Without it,
-  // the system's message box with its buttons renamed asks the same.
-  using TaskDialogFunction = decltype(&TaskDialogIndirect);
-  static const auto taskDialog =
-      SystemFunction<TaskDialogFunction>(L"comctl32.dll", "TaskDialogIndirect");
-  if (!taskDialog) return AskWithMessageBox(owner, title, text, yes, no);
+namespace {
 
-  const TASKDIALOG_BUTTON buttons[] = {{IDYES, yes.c_str()}, {IDNO, no.c_str()}};
-  TASKDIALOGCONFIG config{};
-  config.cbSize = sizeof config;
-  config.hwndParent = owner;
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN | TDF_POSITION_RELATIVE_TO_WINDOW;
-  if (!owner) config.dwFlags &= ~TDF_POSITION_RELATIVE_TO_WINDOW;
-  config.pszWindowTitle = title.c_str();
-  config.hMainIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32514));  // IDI_QUESTION
-  config.pszContent = text.c_str();
-  config.pButtons = buttons;
-  config.cButtons = 2;
-  config.nDefaultButton = IDYES;
-  int pressed = 0;
-  if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr)))
-    return AskWithMessageBox(owner, title, text, yes, no);
-  return pressed == IDYES;
+// The question dialog: the question mark at the top left, the message wrapped to at most
+// half the screen's width, "&Yes" (the default) and "&No" centred below; Escape and the
+// close box answer like No.
+struct Question {
+  std::wstring caption, text, yes, no;
+  HFONT font = nullptr;
+};
+
+INT_PTR CALLBACK QuestionProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      auto* q = reinterpret_cast<Question*>(lParam);
+      SetWindowTextW(dialog, q->caption.c_str());
+      const UINT dpi = GetDpiForWindow(dialog);
+      auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+      NONCLIENTMETRICSW metrics{};
+      metrics.cbSize = sizeof metrics;
+      SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+      q->font = CreateFontIndirectW(&metrics.lfMessageFont);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      const RECT& screen = monitor.rcWork;
+
+      const int margin = scale(12), gap = scale(10);
+      const int icon = GetSystemMetricsForDpi(SM_CXICON, dpi);
+      const int buttonWidth = scale(75), buttonHeight = scale(23), buttonGap = scale(8);
+      RECT text{0, 0, (screen.right - screen.left) / 2, 0};
+      HDC dc = GetDC(dialog);
+      HGDIOBJ old = SelectObject(dc, q->font);
+      DrawTextW(dc, q->text.c_str(), static_cast<int>(q->text.size()), &text,
+                DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      SelectObject(dc, old);
+      ReleaseDC(dialog, dc);
+      const int textLeft = margin + icon + gap;
+      const int top = std::max<int>(text.bottom, icon);
+      const int width =
+          std::max<int>(textLeft + text.right + margin, 2 * buttonWidth + buttonGap + 2 * margin);
+      const int height = margin + top + gap + buttonHeight + margin;
+
+      auto add = [&](const wchar_t* windowClass, const wchar_t* caption, DWORD style, int id, int x,
+                     int y, int w, int h) {
+        HWND control = CreateWindowExW(
+            0, windowClass, caption, WS_CHILD | WS_VISIBLE | style, x, y, w, h, dialog,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(q->font), FALSE);
+        return control;
+      };
+      HWND iconControl = add(L"STATIC", L"", SS_ICON, -1, margin, margin, icon, icon);
+      SendMessageW(iconControl, STM_SETICON,
+                   reinterpret_cast<WPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(32514))), 0);
+      add(L"STATIC", q->text.c_str(), SS_LEFT | SS_NOPREFIX, -1, textLeft,
+          margin + (top - text.bottom) / 2, text.right, text.bottom);
+      const int buttonsLeft = (width - 2 * buttonWidth - buttonGap) / 2;
+      const int buttonsTop = margin + top + gap;
+      HWND yes = add(L"BUTTON", q->yes.c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDYES,
+                     buttonsLeft, buttonsTop, buttonWidth, buttonHeight);
+      add(L"BUTTON", q->no.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDNO,
+          buttonsLeft + buttonWidth + buttonGap, buttonsTop, buttonWidth, buttonHeight);
+      SendMessageW(dialog, DM_SETDEFID, IDYES, 0);
+
+      // The frame around that client area, centred on the screen.
+      RECT frame{0, 0, width, height};
+      AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)),
+                               FALSE, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)),
+                               dpi);
+      const int outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
+      SetWindowPos(dialog, nullptr, screen.left + (screen.right - screen.left - outerWidth) / 2,
+                   screen.top + (screen.bottom - screen.top - outerHeight) / 2, outerWidth,
+                   outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetFocus(yes);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDYES:
+        case IDNO:
+        case IDCANCEL:  // Escape
+          EndDialog(dialog, LOWORD(wParam));
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_CLOSE:
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+bool AskYesNo(HWND owner, std::string_view caption, std::string_view message) {
+  Question q{Utf8ToWide(caption), MessageText(message), Utf8ToWide(_(N_("&Yes"))),
+             Utf8ToWide(_(N_("&No")))};
+  // An empty dialog of the system's dialog class; its controls come in WM_INITDIALOG.
+  struct alignas(4) Template {
+    DLGTEMPLATE dialog;
+    WORD menu = 0, windowClass = 0, title = 0;
+  } dialogTemplate{};
+  dialogTemplate.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  const INT_PTR answer =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialogTemplate.dialog, owner,
+                              &QuestionProcedure, reinterpret_cast<LPARAM>(&q));
+  if (q.font) DeleteObject(q.font);
+  return answer == IDYES;
 }
 
 void ShowErrorMessage(HWND owner, std::string_view caption, std::string_view message, bool onTop) {

@@ -79,9 +79,9 @@ Win32WizardView::Win32WizardView(const FormResource& design, const FileSystem& f
   RegisterWindowClass(&Win32WizardView::Procedure);
   white_ = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   const ComponentDesign& form = design_.components.front();
-  window_ = CreateWindowExW(kExStyle, kWindowClass, Utf8ToWide(form.text).c_str(), kStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, form.width, form.height, nullptr, nullptr,
-                  GetModuleHandleW(nullptr), this);
+  window_ = CreateWindowExW(kExStyle, kWindowClass, Utf8ToWide(form.text).c_str(), kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, form.width, form.height, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
   if (!window_) return;
   dpi_ = GetDpiForWindow(window_);
   if (dpi_ == 0) dpi_ = 96;
@@ -170,9 +170,8 @@ void Win32WizardView::Build() {
   }
   // A radio button group ends where the next control starts a group of its own.
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    const bool startsGroup =
-        !IsRadio(items_[i].design) || i == 0 || !IsRadio(items_[i - 1].design) ||
-        items_[i - 1].page != items_[i].page;
+    const bool startsGroup = !IsRadio(items_[i].design) || i == 0 ||
+                             !IsRadio(items_[i - 1].design) || items_[i - 1].page != items_[i].page;
     LONG_PTR style = GetWindowLongPtrW(items_[i].window, GWL_STYLE);
     style = startsGroup ? (style | WS_GROUP) : (style & ~static_cast<LONG_PTR>(WS_GROUP));
     SetWindowLongPtrW(items_[i].window, GWL_STYLE, style);
@@ -235,10 +234,17 @@ void Win32WizardView::CreateControl(const ComponentDesign& d, int page, POINT or
     SendMessageW(item.window, BM_SETCHECK, BST_CHECKED, 0);
   items_.push_back(item);
   switch (d.role) {
-    case ControlRole::NextButton: next_ = item.window; break;
-    case ControlRole::FinishButton: finish_ = item.window; break;
-    case ControlRole::CancelButton: cancel_ = item.window; break;
-    default: break;
+    case ControlRole::NextButton:
+      next_ = item.window;
+      break;
+    case ControlRole::FinishButton:
+      finish_ = item.window;
+      break;
+    case ControlRole::CancelButton:
+      cancel_ = item.window;
+      break;
+    default:
+      break;
   }
   if (d.kind == ControlKind::DriveList) drives_ = item.window;
   if (d.kind == ControlKind::NumericEdit) numericTexts_[item.window] = text;
@@ -255,8 +261,8 @@ void Win32WizardView::CreateControl(const ComponentDesign& d, int page, POINT or
     button.chooser = true;
     button.window = CreateWindowExW(
         0, L"BUTTON", L"", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, 0, 0, 0, 0, window_,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kChooserButtonId)),
-        GetModuleHandleW(nullptr), nullptr);
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kChooserButtonId)), GetModuleHandleW(nullptr),
+        nullptr);
     if (!button.window) return;
     chooser_button_ = button.window;
     SHSTOCKICONINFO stock{};
@@ -289,10 +295,10 @@ void Win32WizardView::PlaceControls() {
       SendMessageW(item.window, CB_SETITEMHEIGHT, 0, items);
       box.bottom += Scale(kDropDownHeight);
     }
-    SendMessageW(item.window, WM_SETFONT, reinterpret_cast<WPARAM>(d.heading ? headingFont_ : font_),
-                 FALSE);
-    SetWindowPos(item.window, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(item.window, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(d.heading ? headingFont_ : font_), FALSE);
+    SetWindowPos(item.window, nullptr, box.left, box.top, box.right - box.left,
+                 box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (d.kind == ControlKind::Label) FitLabel(item);
   }
   InvalidateRect(window_, nullptr, TRUE);
@@ -488,9 +494,10 @@ void Win32WizardView::ProcessWindowMessages() {
   if (holdingInput_) return;
   holdingInput_ = true;
   MSG message;
-  for (int handled = 0; handled < kWindowMessagesPerPass &&
-                        PeekMessageW(&message, nullptr, 0, 0,
-                                     PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE);
+  for (int handled = 0;
+       handled < kWindowMessagesPerPass &&
+       PeekMessageW(&message, nullptr, 0, 0,
+                    PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE);
        ++handled) {
     if (message.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(message.wParam));
@@ -582,8 +589,9 @@ void Win32WizardView::UpdateProgressBar() {
   const bool marquee = progressMax_ == 0;
   const LONG_PTR style = GetWindowLongPtrW(progressBar_, GWL_STYLE);
   if (marquee != ((style & PBS_MARQUEE) != 0)) {
-    SetWindowLongPtrW(progressBar_, GWL_STYLE,
-                      marquee ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE)));
+    SetWindowLongPtrW(
+        progressBar_, GWL_STYLE,
+        marquee ? (style | PBS_MARQUEE) : (style & ~static_cast<LONG_PTR>(PBS_MARQUEE)));
     SendMessageW(progressBar_, PBM_SETMARQUEE, marquee, 0);
   }
   if (marquee) return;
@@ -630,8 +638,8 @@ void Win32WizardView::UpdateRadioTabStops(const ComponentDesign& clicked) {
     anyChecked = anyChecked || SendMessageW(last->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
   for (auto it = first; it != last; ++it) {
-    const bool stop = SendMessageW(it->window, BM_GETCHECK, 0, 0) == BST_CHECKED ||
-                      (!anyChecked && it == first);
+    const bool stop =
+        SendMessageW(it->window, BM_GETCHECK, 0, 0) == BST_CHECKED || (!anyChecked && it == first);
     LONG_PTR style = GetWindowLongPtrW(it->window, GWL_STYLE);
     style = stop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
     SetWindowLongPtrW(it->window, GWL_STYLE, style);
@@ -663,8 +671,8 @@ void Win32WizardView::OnCommand(int id, int code, HWND control) {
       DWORD start = 0;
       SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
       SetWindowTextW(control, numeric->second.c_str());
-      const auto caret = std::min<DWORD>(start > 0 ? start - 1 : 0,
-                                         static_cast<DWORD>(numeric->second.size()));
+      const auto caret =
+          std::min<DWORD>(start > 0 ? start - 1 : 0, static_cast<DWORD>(numeric->second.size()));
       SendMessageW(control, EM_SETSEL, caret, caret);
       MessageBeep(MB_OK);
     }
@@ -685,7 +693,8 @@ void Win32WizardView::OnCommand(int id, int code, HWND control) {
 LRESULT CALLBACK Win32WizardView::Procedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* view = static_cast<Win32WizardView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* view =
+        static_cast<Win32WizardView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     view->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
   }
@@ -721,9 +730,10 @@ LRESULT Win32WizardView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const Item* item = nullptr;
       for (const auto& i : items_)
         if (static_cast<UINT>(i.design->id.value) == measure->CtlID) item = &i;
-      measure->itemHeight = measure->itemID == static_cast<UINT>(-1) && item
-                                ? static_cast<UINT>(std::max(Scale(16), Scale(item->design->height) - 6))
-                                : static_cast<UINT>(Scale(16));
+      measure->itemHeight =
+          measure->itemID == static_cast<UINT>(-1) && item
+              ? static_cast<UINT>(std::max(Scale(16), Scale(item->design->height) - 6))
+              : static_cast<UINT>(Scale(16));
       return TRUE;
     }
     case WM_DRAWITEM: {

@@ -96,8 +96,8 @@ class Win32WizardView final : public IWizardView {
   struct Item {
     const ComponentDesign* design = nullptr;
     HWND window = nullptr;
-    RECT box{};  // designed place on the form, at 96 dots per inch
-    int page = -1;  // the page it sits on; -1 for the button bar
+    RECT box{};            // designed place on the form, at 96 dots per inch
+    int page = -1;         // the page it sits on; -1 for the button bar
     bool chooser = false;  // the folder field's chooser button
   };
 

@@ -23,7 +23,8 @@ HWND WindowOf(DWORD process, const wchar_t* title) {
         GetWindowThreadProcessId(window, &owner);
         wchar_t text[128] = {};
         GetWindowTextW(window, text, 128);
-        if (owner == f->process && IsWindowVisible(window) && std::wstring(text) == L"Programma - Setup") {
+        if (owner == f->process && IsWindowVisible(window) &&
+            std::wstring(text) == L"Programma - Setup") {
           f->window = window;
           return FALSE;
         }
@@ -45,7 +46,8 @@ TEST(SetupExe, OpensTheWizardWindowWithItsDesignedClientAreaAndClosesByItsCloseB
   struct Ending {
     PROCESS_INFORMATION& process;
     ~Ending() {
-      if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 1);
+      if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process.hProcess, 1);
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
     }

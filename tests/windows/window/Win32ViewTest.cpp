@@ -108,7 +108,8 @@ TEST_F(Win32ViewTest, EachPageShowsItsOwnDesignedControlsOnly) {
     ASSERT_EQ(view_.PageIndex(), page);
     const auto pages = MainFormDesign().PagesOf("Notebook1");
     for (int other = 0; other < view_.PageCount(); ++other)
-      for (const auto* c : MainFormDesign().ChildrenOf(pages[static_cast<std::size_t>(other)]->name)) {
+      for (const auto* c :
+           MainFormDesign().ChildrenOf(pages[static_cast<std::size_t>(other)]->name)) {
         const bool shown = other == page && c->visible;
         EXPECT_EQ(IsWindowVisible(view_.Control(c->id)) != FALSE, shown)
             << c->name << " with page " << page << " shown";
@@ -170,8 +171,9 @@ TEST_F(Win32ViewTest, ControlsStandWhereDesignedAndFollowTheMonitorsResolution) 
   EXPECT_EQ(FontHeightOf(view_.Control(control::kNext)), -17);
   EXPECT_EQ(FontHeightOf(view_.Control(control::kWelcome)), -20);
   LOGFONTW heading{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(view_.Control(control::kWelcome), WM_GETFONT, 0, 0)),
-             sizeof heading, &heading);
+  GetObjectW(
+      reinterpret_cast<HFONT>(SendMessageW(view_.Control(control::kWelcome), WM_GETFONT, 0, 0)),
+      sizeof heading, &heading);
   EXPECT_EQ(heading.lfWeight, FW_BOLD);
   EXPECT_STREQ(heading.lfFaceName, L"Tahoma");
 }
@@ -194,7 +196,10 @@ TEST_F(Win32ViewTest, TabVisitsTheVisibleControlsOfThePageInDesignOrderThenTheBu
   const TabCase cases[] = {
       {kSelectTaal, false, false, {"rbNEDERLANDS", "btCANCEL", "btNEXT"}},
       {kLocatie, false, false, {"InstallDrive", "btCANCEL", "btNEXT"}},
-      {kProxySettings, false, false, {"PROXY_USE", "PROXY_SERVER", "PROXY_POORT", "btCANCEL", "btNEXT"}},
+      {kProxySettings,
+       false,
+       false,
+       {"PROXY_USE", "PROXY_SERVER", "PROXY_POORT", "btCANCEL", "btNEXT"}},
       {kData, false, false, {"rbSERVER", "GegevensLocatie", "chooser", "btCANCEL", "btNEXT"}},
       {kEinde, true, false, {"btCANCEL", "btFINISH"}},
       {kAbort, true, true, {"btFINISH"}},
@@ -256,8 +261,7 @@ TEST_F(Win32ViewTest, FieldsKeepWhatTheyAreGiven) {
   HWND port = view_.Control(control::kProxyPort);
   view_.ShowPage(kProxySettings);
   SetFocus(port);
-  for (wchar_t c : std::wstring(L"-1a2x3"))
-    SendMessageW(port, WM_CHAR, c, 1);
+  for (wchar_t c : std::wstring(L"-1a2x3")) SendMessageW(port, WM_CHAR, c, 1);
   EXPECT_EQ(view_.Text(control::kProxyPort), "-123");
   EXPECT_EQ(view_.AsInteger(control::kProxyPort), -123);
   view_.SetText(control::kProxyServer, "proxy.example.be");
@@ -282,7 +286,7 @@ TEST_F(Win32ViewTest, FieldsKeepWhatTheyAreGiven) {
   // The folder chooser's choice comes back as a Windows path text.
   std::optional<std::string> chosen;
   view_.SetFolderChooser([](HWND, const std::filesystem::path& start) {
-    EXPECT_EQ(start, std::filesystem::path(L"C:\\KORVANEMAIN\\"));
+    EXPECT_EQ(start, std::filesystem::path(L"C:\\KORVANEMAIN"));
     return std::optional<std::filesystem::path>(L"C:\\windows");
   });
   view_.OnFolderChosen([&chosen](const std::optional<std::string>& folder) { chosen = folder; });
@@ -311,44 +315,36 @@ struct SeenBox {
   bool topmost = false;
 };
 
-enum class Answer { Yes, No, Escape, CloseBox, Ok };
+enum class Answer { Yes, No, Enter, Escape, CloseBox, Ok };
 
-// Answers the next box this thread shows, from inside its modal loop.
+// Answers the next box this thread shows, once the box has made its controls.
 class BoxAnswerer {
  public:
-  explicit BoxAnswerer(Answer answer) : answer_(answer) {
+  explicit BoxAnswerer(setup::Answer answer) : answer_(answer) {
     current_ = this;
-    timer_ = SetTimer(nullptr, 0, 50, &BoxAnswerer::Tick);
+    hook_ =
+        SetWindowsHookExW(WH_CALLWNDPROCRET, &BoxAnswerer::Watch, nullptr, GetCurrentThreadId());
   }
   ~BoxAnswerer() {
-    KillTimer(nullptr, timer_);
+    UnhookWindowsHookEx(hook_);
     current_ = nullptr;
   }
   const std::optional<SeenBox>& Seen() const { return seen_; }
 
  private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
     BoxAnswerer* self = current_;
-    if (!self || self->seen_) return;
-    HWND box = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-          *reinterpret_cast<HWND*>(found) = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&box));
-    if (!box) {
-      // A box that never came is answered for: the test fails rather than hangs.
-      if (++self->ticks_ > 600) {
-        ADD_FAILURE() << "no box appeared";
-        self->seen_ = SeenBox{};
-      }
-      return;
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG && self && !self->seen_) {
+      const HWND box = call->hwnd;
+      wchar_t name[64] = {};
+      GetClassNameW(box, name, 64);
+      if (std::wstring(name) == L"#32770") self->Respond(box);
     }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  void Respond(HWND box) {
     SeenBox seen;
     seen.caption = TextOf(box);
     seen.topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
@@ -361,33 +357,36 @@ class BoxAnswerer {
         reinterpret_cast<LPARAM>(&seen.texts));
     seen.yes = TextOf(GetDlgItem(box, IDYES));
     seen.no = TextOf(GetDlgItem(box, IDNO));
-    self->seen_ = seen;
-    switch (self->answer_) {
+    seen_ = seen;
+    auto press = [box](int id) {
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    };
+    switch (answer_) {
       case Answer::Yes:
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
+        press(IDYES);
         break;
       case Answer::No:
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+        press(IDNO);
+        break;
+      case Answer::Enter:  // keys reach the button that has the focus: Yes, the default
+        PostMessageW(GetDlgItem(box, IDYES), WM_KEYDOWN, VK_RETURN, 1);
         break;
       case Answer::Escape:
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        PostMessageW(GetDlgItem(box, IDYES), WM_KEYDOWN, VK_ESCAPE, 1);
         break;
       case Answer::CloseBox:
         PostMessageW(box, WM_CLOSE, 0, 0);
         break;
       case Answer::Ok:
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        press(IDOK);
         break;
     }
   }
 
   static inline BoxAnswerer* current_ = nullptr;
-  Answer answer_;
-  UINT_PTR timer_ = 0;
-  int ticks_ = 0;
+  setup::Answer answer_;
+  HHOOK hook_ = nullptr;
   std::optional<SeenBox> seen_;
 };
 
@@ -401,7 +400,11 @@ TEST_F(Win32ViewTest, QuestionIsTrueOnlyForYes) {
   const struct {
     Answer answer;
     bool result;
-  } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Escape, false}, {Answer::CloseBox, false}};
+  } cases[] = {{Answer::Yes, true},
+               {Answer::No, false},
+               {Answer::Enter, true},
+               {Answer::Escape, false},
+               {Answer::CloseBox, false}};
   for (const auto& c : cases) {
     BoxAnswerer answerer(c.answer);
     const bool result =
