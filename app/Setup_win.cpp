@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildSettings.h"
+#include "app/StartupShared.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
+#include "platform/log/SetupLog.h"
 #include "platform/win32/Win32WizardView.h"
 #include "wizard/FormDesign.h"
 
@@ -55,23 +58,35 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   const Apartment apartment;
 
-  setup::Gettext translation(ProgramFolder());
+  const std::filesystem::path folder = ProgramFolder();
+  setup::Gettext translation(folder);
   translation.Install();
   setup::FileSystem files(setup::FileSystem::DefaultPrefix());
-  setup::Win32WizardView view(setup::MainFormDesign(), files);
-  // The creation handler's part that needs no installation room: page 0, drive C, the
-  // language "nl" and the window in it.
-  view.SetDrive('C');
-  translation.UseLanguage("nl");
-  for (const auto& control : setup::MainFormDesign().components) {
-    if (control.text.empty() || control.kind == setup::ControlKind::Page ||
-        control.kind == setup::ControlKind::NonVisual)
-      continue;
-    view.SetText(control.id, setup::_(control.text));
+  const auto log = setup::OpenSetupLog(files, setup::build::kArchivePassword);
+  const setup::ScopedSetupLog logging(*log);
+  {
+    const setup::FormResource& design = setup::MainFormDesign();
+    setup::Win32WizardView view(design, files);
+    view.OnPageShown([&design](int index) { setup::LogEvent(setup::PageLogLine(design, index)); });
+    view.OnClosed([] { setup::LogEvent("The window is closed."); });
+    // The creation handler's part that needs no installation room: page 0, drive C, the
+    // language "nl" and the window in it. The installation steps join once the download
+    // client and the zip component are built for Windows.
+    view.SetDrive('C');
+    translation.UseLanguage("nl");
+    for (const auto& control : design.components) {
+      if (control.text.empty() || control.kind == setup::ControlKind::Page ||
+          control.kind == setup::ControlKind::NonVisual)
+        continue;
+      view.SetText(control.id, setup::_(control.text));
+    }
+    view.LanguageChanged();
+    view.OnClick(setup::control::kFinish, [&view] { view.Close(); });
+    setup::LogEvent(setup::StartLogLine(files, setup::build::kDownloadBaseUrl, "none",
+                                        setup::LanguageLogText(folder, "nl")));
+    view.Show(show);
+    view.Run();
   }
-  view.LanguageChanged();
-  view.OnClick(setup::control::kFinish, [&view] { view.Close(); });
-  view.Show(show);
-  view.Run();
+  setup::LogEvent("Setup ends.");
   return 0;
 }

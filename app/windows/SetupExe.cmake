@@ -33,10 +33,10 @@ if(NOT TARGET setup_wizard)
   # Until the wizard's room is built for Windows, its design table is compiled here.
   set(_design "${PROJECT_SOURCE_DIR}/wizard/FormDesign.cpp")
 endif()
-add_executable(Setup WIN32 Setup_win.cpp ${_design} "${_resources}/Setup.rc")
-target_link_libraries(Setup PRIVATE setup_win32 setup_gettext setup_view setup_base
+add_executable(Setup WIN32 Setup_win.cpp StartupShared.cpp ${_design} "${_resources}/Setup.rc")
+target_link_libraries(Setup PRIVATE setup_win32 setup_gettext setup_log setup_view setup_base
                       $<TARGET_NAME_IF_EXISTS:setup_wizard>)
-target_include_directories(Setup PRIVATE "${PROJECT_SOURCE_DIR}")
+target_include_directories(Setup PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
 # wWinMain: the wide-character entry.
 target_link_options(Setup PRIVATE -municode)
 setup_warnings(Setup)
