@@ -27,8 +27,12 @@ case $action in
       sleep 0.1
     done
     [ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
-    echo ":$(tr -d '\n' <"$number")" >"$prefix.display"
+    display=":$(tr -d '\n' <"$number")"
     rm -f "$number"
+    # Wine's desktop process starts once here, not raced by the first tests that start
+    # side by side (which can keep one of them waiting for minutes).
+    DISPLAY=$display wine winecfg /v >/dev/null 2>&1 || true
+    echo "$display" >"$prefix.display"
     ;;
   stop)
     DISPLAY= wineserver -k 2>/dev/null || true

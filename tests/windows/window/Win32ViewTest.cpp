@@ -302,7 +302,9 @@ TEST_F(Win32ViewTest, CloseWaitsWhileInputIsHeldAndTheStepRuns) {
   view_.ProcessWindowMessages();
   EXPECT_FALSE(view_.WasClosed());
   EXPECT_TRUE(IsWindowVisible(view_.Window()));
-  view_.SetCursor(Cursor::Default);  // the step ends
+  // The step ends; the close, kept or still queued, is acted on now.
+  view_.SetCursor(Cursor::Default);
+  view_.ProcessMessages();
   EXPECT_TRUE(view_.WasClosed());
   EXPECT_FALSE(IsWindowVisible(view_.Window()));
 }
