@@ -47,13 +47,14 @@ bool HasCatalogue(const std::filesystem::path& programFolder, const std::string&
 
 std::string LanguageLogText(const std::filesystem::path& programFolder, const std::string& code) {
   return "language " + code +
-         (HasCatalogue(programFolder, code) ? " (catalogue found)" : " (no catalogue: design texts)");
+         (HasCatalogue(programFolder, code) ? " (catalogue found)"
+                                            : " (no catalogue: design texts)");
 }
 
 std::string PageLogLine(const FormResource& design, int index) {
   const ComponentDesign* container = design.WithRole(ControlRole::PageContainer);
-  const auto pages = container ? design.PagesOf(container->name)
-                               : std::vector<const ComponentDesign*>{};
+  const auto pages =
+      container ? design.PagesOf(container->name) : std::vector<const ComponentDesign*>{};
   const bool known = index >= 0 && static_cast<std::size_t>(index) < pages.size();
   return "Page " + std::to_string(index) + " " +
          (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : "");
