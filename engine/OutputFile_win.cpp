@@ -3,7 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <vector>
+#include <memory>
 
 #include "engine/FolderAccess.h"
 #include "engine/FolderTree.h"
@@ -73,16 +73,20 @@ int OutputFile::Commit(std::time_t modified) {
   const FILETIME time = FileTimeOf(modified);
   SetFileTime(fd_, nullptr, nullptr, &time);  // a file without its stored time is still right
   const std::wstring target = WideName(destination_);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) +
-                                    target.size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = folder_;
-  rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
-  std::copy(target.begin(), target.end(), rename->FileName);
+  // No name in a folder is longer than Windows' longest path.
+  struct Rename {
+    FILE_RENAME_INFORMATION info;
+    wchar_t more[32768];
+  };
+  if (target.size() >= 32768) return ENAMETOOLONG;
+  const auto rename = std::make_unique<Rename>();
+  rename->info.ReplaceIfExists = TRUE;
+  rename->info.RootDirectory = folder_;
+  rename->info.FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), rename->info.FileName);
   IO_STATUS_BLOCK io;
-  const NTSTATUS status = NtSetInformationFile(fd_, &io, rename, static_cast<ULONG>(buffer.size()),
-                                               FileRenameInformation);
+  const NTSTATUS status =
+      NtSetInformationFile(fd_, &io, &rename->info, sizeof(Rename), FileRenameInformation);
   if (status < 0) return ErrorOfStatus(status);
   temporary_.clear();
   CloseHandle(fd_);
