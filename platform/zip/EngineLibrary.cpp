@@ -40,11 +40,10 @@ std::int32_t EngineLibrary::Load(const FileSystem& files, std::string_view folde
     }
   }
   if (!expectedDigest.empty() && filePath_.empty())
-    return Fail(DZ_ERR_ENGINE_LOAD, Format(_("Cannot load the extraction engine %s: %s"), shown,
-                                           SystemText(ENOENT)));
-  const std::int32_t opened = expectedDigest.empty()
-                                  ? OpenUnchecked(target, shown)
-                                  : OpenChecked(target, shown, expectedDigest);
+    return Fail(DZ_ERR_ENGINE_LOAD,
+                Format(_("Cannot load the extraction engine %s: %s"), shown, SystemText(ENOENT)));
+  const std::int32_t opened = expectedDigest.empty() ? OpenUnchecked(target, shown)
+                                                     : OpenChecked(target, shown, expectedDigest);
   if (const std::int32_t code = opened) {
     filePath_.clear();
     return code;

@@ -21,7 +21,8 @@ std::string WindowsText(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string result = length ? WideToUtf8(std::wstring_view(text, length)) : "";
   if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+  while (!result.empty() &&
+         (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
     result.pop_back();
   if (result.empty()) result = "error " + std::to_string(code);
   return result;
@@ -94,7 +95,8 @@ std::int32_t EngineLibrary::OpenChecked(const std::string& target, const std::st
   if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return notAnEngine();
-  const std::uint64_t size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  const std::uint64_t size =
+      static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   if (size > kLargestEngine) return notAnEngine();
   const auto digest = DescriptorSha256Hex(file.get());
   if (!digest) return systemFailure(GetLastError());

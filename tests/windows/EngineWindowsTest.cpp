@@ -12,10 +12,10 @@
 #include <set>
 
 #include "EngineDigest.h"
-#include "unit/zip/ZipFixture.h"
 #include "engine/DelZipEngine.h"
 #include "engine/FolderAccess.h"
 #include "platform/zip/EngineLibrary.h"
+#include "unit/zip/ZipFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +26,9 @@ using EngineWindowsTest = ZipFixture;
 
 std::wstring ModuleFileOf(const void* address) {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<const wchar_t*>(address), &module))
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<const wchar_t*>(address), &module))
     return {};
   wchar_t name[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameW(module, name, MAX_PATH * 4);
@@ -156,9 +156,9 @@ TEST_F(EngineWindowsTest, AJunctionBelowTheInstallFolderIsNeverWrittenThrough) {
   bool made = MakeJunction(Native("DATA"), outside);
   if (!made) {
     RemoveDirectoryW(Native("DATA").c_str());
-    made = CreateSymbolicLinkW(Native("DATA").c_str(), outside.c_str(),
-                               SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                   SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+    made = CreateSymbolicLinkW(
+               Native("DATA").c_str(), outside.c_str(),
+               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
            engine::IsReparsePoint(GetFileAttributesW(Native("DATA").c_str()));
   }
   if (!made) GTEST_SKIP() << "this system makes neither a junction nor a symbolic link";
@@ -218,8 +218,8 @@ TEST_F(EngineWindowsTest, PathsPastMaxPathAreExtracted) {
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip"), "");
   std::wstring path = L"\\\\?\\C:\\KORVANEMAIN\\" + fs::path(deep).make_preferred().wstring();
   ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   char buffer[16] = {};
   DWORD got = 0;

@@ -34,8 +34,8 @@ std::set<std::string> Tree(const fs::path& folder) {
 
 TEST_F(WindowsNamesTest, NamesWindowsCannotHoldArePassedOverAndNamed) {
   const std::vector<std::string> refused = {
-      "CON",      "COM1",      "nul.txt", "AUX.dll",     "lpt1.log",     "trail.",
-      "trailsp ", "a*b",       "q?",      "quo\"te",     "lt<",          "gt>",
+      "CON",      "COM1",      "nul.txt",   "AUX.dll",       "lpt1.log",     "trail.",
+      "trailsp ", "a*b",       "q?",        "quo\"te",       "lt<",          "gt>",
       "pi|pe",    "tab\there", "new\nline", "sub/CON/x.txt", "dots.../y.txt"};
   std::vector<RawEntry> entries{{"ok.txt", "ok"}, {"sub/fine.txt", "fine"}};
   for (const std::string& name : refused) entries.push_back({name, "lost"});
@@ -53,8 +53,9 @@ TEST_F(WindowsNamesTest, NamesWindowsCannotHoldArePassedOverAndNamed) {
     named += (named.empty() ? "" : ", ") + shown;
   }
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\names.zip"),
-            "Unzip Error:" + std::to_string(DZ_ERR_UNSAFE_NAME) + ": Windows cannot hold the names of " +
-                std::to_string(refused.size()) + " entries, which were passed over: " + named);
+            "Unzip Error:" + std::to_string(DZ_ERR_UNSAFE_NAME) +
+                ": Windows cannot hold the names of " + std::to_string(refused.size()) +
+                " entries, which were passed over: " + named);
   EXPECT_EQ(Tree(install_),
             (std::set<std::string>{"DelZip179.dll", "names.zip", "ok.txt", "sub", "sub/fine.txt",
                                    "CONSOLE.txt", "com10.log", "\xC3\x89t\xC3\xA9.txt"}));

@@ -13,8 +13,9 @@ namespace setup::test {
 TempDir::TempDir() {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   for (unsigned attempt = 0;; ++attempt) {
-    const auto candidate = base / ("setup-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                   std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+    const auto candidate =
+        base / ("setup-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
     if (CreateDirectoryW(candidate.c_str(), nullptr)) {
       path_ = candidate;
       return;

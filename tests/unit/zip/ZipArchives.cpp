@@ -13,8 +13,8 @@ namespace setup::test {
 void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
   int error = 0;
   const std::u8string path = archive.u8string();  // libzip takes UTF-8 on Windows too
-  zip_t* za = zip_open(std::string(path.begin(), path.end()).c_str(), ZIP_CREATE | ZIP_TRUNCATE,
-                       &error);
+  zip_t* za =
+      zip_open(std::string(path.begin(), path.end()).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!za) throw std::runtime_error("zip_open failed");
   for (const auto& entry : entries) {
     zip_source_t* source = zip_source_buffer(za, entry.data.data(), entry.data.size(), 0);

@@ -74,7 +74,8 @@ void ZipFixture::StartAfresh() const {
 }
 
 // Info-ZIP zip is a Linux program; archives of the Windows tests are made with libzip.
-fs::path ZipFixture::MakeZip(const std::string&, const std::vector<std::pair<std::string, std::string>>&,
+fs::path ZipFixture::MakeZip(const std::string&,
+                             const std::vector<std::pair<std::string, std::string>>&,
                              const std::vector<std::string>&) {
   throw std::runtime_error("Info-ZIP zip does not run under Wine");
 }
