@@ -1,10 +1,12 @@
-// Archives made with libzip, for both platforms.
+// Archives made with libzip and the message of one extraction, for both platforms.
 #include <zip.h>
 
 #include <random>
 #include <stdexcept>
 
 #include "ZipFixture.h"
+#include "platform/base/Exception.h"
+#include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,15 @@ void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
       zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
+  try {
+    Unzip(zip, files, path);
+    return "";
+  } catch (const Exception& error) {
+    return error.Message();
+  }
 }
 
 std::string NoiseBytes(std::size_t size, unsigned seed) {

@@ -84,13 +84,4 @@ void ZipFixture::AddToZip(const fs::path& archive, const std::string& name,
     throw std::runtime_error("zip failed");
 }
 
-std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
-  try {
-    Unzip(zip, files, path);
-    return "";
-  } catch (const Exception& error) {
-    return error.Message();
-  }
-}
-
 }  // namespace setup::test

@@ -9,7 +9,6 @@
 
 #include "EngineDigest.h"
 #include "ZipFixture.h"
-#include "platform/base/SysUtils.h"
 #include "platform/digest/Sha256.h"
 
 namespace fs = std::filesystem;
@@ -82,18 +81,6 @@ fs::path ZipFixture::MakeZip(const std::string&,
 
 void ZipFixture::AddToZip(const fs::path&, const std::string&, const std::string&) {
   throw std::runtime_error("Info-ZIP zip does not run under Wine");
-}
-
-// Unzip's own steps, until the transfer room is built for Windows: the failure message
-// of the extraction, or "" with the archive deleted.
-std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
-  zip.SetExtrBaseDir(ExtractFilePath(path));
-  zip.SetZipFileName(path);
-  zip.Extract();
-  if (zip.FullErrCode() != 0)
-    return "Unzip Error:" + std::to_string(zip.FullErrCode()) + ": " + zip.ErrMessage();
-  files.DeleteFile(path);
-  return "";
 }
 
 }  // namespace setup::test
