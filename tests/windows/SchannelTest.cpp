@@ -1,0 +1,111 @@
+// https downloads through SChannel and Windows' certificate store, under Wine, against
+// openssl s_server peers that tls-peers.sh runs on the Linux side: the authority of the
+// run is trusted through the current user's root store, and each kind of refused
+// certificate, and an old protocol, stops the download with its own message.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/base/Exception.h"
+#include "platform/files/Stream.h"
+#include "platform/http/IdHTTP.h"
+
+namespace setup {
+namespace {
+
+class MemoryStream : public TStream {
+ public:
+  void WriteBuffer(const void* data, std::size_t size) override {
+    bytes.append(static_cast<const char*>(data), size);
+  }
+  std::string bytes;
+};
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The run's authority into the current user's root store of the prefix, as an
+// administrator or a company policy would put a root there.
+void TrustRunAuthority() {
+  std::ifstream file(Environment("SETUP_TLS_AUTHORITY"), std::ios::binary);
+  const std::vector<BYTE> der((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+  ASSERT_FALSE(der.empty()) << "no authority from tls-peers.sh";
+  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                   CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
+                                               static_cast<DWORD>(der.size()),
+                                               CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+  CertCloseStore(store, 0);
+}
+
+class Schannel : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { TrustRunAuthority(); }
+
+  static std::string Url(const char* portVariable) {
+    return "https://localhost:" + Environment(portVariable) + "/hello.txt";
+  }
+};
+
+TEST_F(Schannel, TrustedServerDeliversTheBodyEndedByItsClosingNotice) {
+  TIdHTTP http;
+  MemoryStream body;
+  http.Get(Url("SETUP_TLS_GOOD"), body);
+  EXPECT_EQ(body.bytes, "Served through the secure channel.\n");
+  // A second request on a new connection works the same.
+  MemoryStream again;
+  http.Get(Url("SETUP_TLS_GOOD"), again);
+  EXPECT_EQ(again.bytes, body.bytes);
+}
+
+struct Refusal {
+  const char* name;
+  const char* portVariable;
+  const char* message;
+};
+
+class SchannelRefuses : public Schannel, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(SchannelRefuses, WithItsReason) {
+  TIdHTTP http;
+  MemoryStream body;
+  try {
+    http.Get(Url(GetParam().portVariable), body);
+    ADD_FAILURE() << "the download was not refused";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), GetParam().message);
+  }
+  EXPECT_EQ(body.bytes, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, SchannelRefuses,
+    testing::Values(
+        Refusal{"OtherName", "SETUP_TLS_OTHER_NAME",
+                "The server's certificate is not issued to localhost"},
+        Refusal{"CommonNameOnly", "SETUP_TLS_COMMON_NAME",
+                "The server's certificate is not issued to localhost"},
+        Refusal{"Expired", "SETUP_TLS_EXPIRED",
+                "The server's certificate is not trusted: it has expired or is not yet valid"},
+        Refusal{"UnknownAuthority", "SETUP_TLS_STRANGER",
+                "The server's certificate is not trusted: it was not issued by an authority "
+                "this computer trusts"},
+        Refusal{"Tls11", "SETUP_TLS_OLD",
+                "The secure connection to the server could not be set up: the server offers no "
+                "TLS version or cipher this computer accepts (TLS 1.2 or later)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace setup

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs a command beside TLS peers on this (Linux) side, for Windows test programs under
+# Wine, which cannot start Linux programs themselves: a throw-away certificate authority,
+# and one openssl s_server per case, each serving this folder's files. The command learns
+# the ports and the authority's certificate (DER, as a Windows path) from the environment.
+# Usage: tls-peers.sh <command> [arguments...]
+set -euo pipefail
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+quiet() { "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; }
+
+quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 \
+  -subj "/CN=Setup test authority" -addext basicConstraints=critical,CA:TRUE \
+  -addext keyUsage=critical,keyCertSign,cRLSign
+quiet openssl x509 -in ca.pem -outform DER -out ca.der
+
+# leaf <name> <extensions> [startdate enddate]: a server certificate from the authority.
+cat >ca.cnf <<'CNF'
+[ca]
+default_ca = test
+[test]
+database = index.txt
+new_certs_dir = .
+serial = serial
+default_md = sha256
+default_days = 30
+policy = any
+[any]
+commonName = supplied
+CNF
+: >index.txt
+echo 1000 >serial
+leaf() {
+  local name=$1 extensions=$2
+  printf '%b' "$extensions" >"$name.ext"
+  quiet openssl req -newkey rsa:2048 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=localhost"
+  quiet openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in "$name.csr" \
+    -out "$name.pem" -extfile "$name.ext" ${3:+-startdate "$3" -enddate "$4"}
+}
+server='extendedKeyUsage=serverAuth\n'
+leaf good "subjectAltName=DNS:localhost\n$server"
+leaf othername "subjectAltName=DNS:other.example\n$server"
+leaf commonname "$server"
+leaf expired "subjectAltName=DNS:localhost\n$server" 20200101000000Z 20200201000000Z
+# A certificate for the right name from an authority nobody trusts.
+quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.pem -days 30 \
+  -subj "/CN=localhost" -addext subjectAltName=DNS:localhost -addext extendedKeyUsage=serverAuth
+
+printf 'Served through the secure channel.\n' >hello.txt
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+# peer <variable> <certificate> [s_server options...]
+peer() {
+  local variable=$1 cert=$2 port
+  shift 2
+  port=$(free_port)
+  openssl s_server -quiet -WWW -accept "127.0.0.1:$port" -cert "$cert.pem" -key "$cert.key" \
+    "$@" </dev/null >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  export "$variable=$port"
+}
+peer SETUP_TLS_GOOD good
+peer SETUP_TLS_OTHER_NAME othername
+peer SETUP_TLS_COMMON_NAME commonname
+peer SETUP_TLS_EXPIRED expired
+peer SETUP_TLS_STRANGER stranger
+peer SETUP_TLS_OLD good -tls1_1 -cipher 'DEFAULT:@SECLEVEL=0'
+export SETUP_TLS_AUTHORITY="Z:$work/ca.der"
+cd - >/dev/null
+"$@"
