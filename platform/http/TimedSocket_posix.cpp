@@ -58,7 +58,8 @@ boost::system::error_code TimedSocket::Connect(
   for (const auto& entry : endpoints) {
     boost::system::error_code ignored;
     socket_.close(ignored);
-    if (socket_.open(entry.endpoint().protocol(), ec)) continue;
+    socket_.open(entry.endpoint().protocol(), ec);
+    if (ec) continue;
     // Non-blocking while it connects, so that the wait can tick; blocking again after.
     socket_.native_non_blocking(true, ec);
     if (ec) continue;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <boost/asio/error.hpp>
 #include <boost/asio/write.hpp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -30,8 +31,20 @@ namespace {
 
 using boost::system::error_code;
 
+// The number as Windows shows its status codes: 0x and eight hex digits.
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// Both categories are final and never destroyed through their base: Boost's base keeps
+// its destructor non-virtual on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 // SSPI's failures, worded by the system.
-class SecurityCategory : public boost::system::error_category {
+class SecurityCategory final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "schannel"; }
   std::string message(int value) const override {
@@ -48,17 +61,18 @@ class SecurityCategory : public boost::system::error_category {
       }
     }
     if (text) LocalFree(text);
-    if (result.empty()) result = Format("0x%08X", static_cast<unsigned>(value));
+    if (result.empty()) result = Hex(static_cast<unsigned>(value));
     return result;
   }
 };
 
 // A close without TLS's closing notice.
-class TruncatedCategory : public boost::system::error_category {
+class TruncatedCategory final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "tls"; }
   std::string message(int) const override { return "stream truncated"; }
 };
+#pragma GCC diagnostic pop
 
 const SecurityCategory& SecurityErrors() {
   static const SecurityCategory category;
@@ -103,6 +117,28 @@ const Api& Functions() {
     return loaded;
   }();
   return api;
+}
+
+constexpr char kAlertRecord = 0x15;
+constexpr char kHandshakeRecord = 0x16;
+
+bool HasData(const SecBuffer* buffers, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (buffers[i].BufferType == SECBUFFER_DATA && buffers[i].cbBuffer > 0) return true;
+  }
+  return false;
+}
+
+// True when what the server answered the client's hello with says it speaks only a TLS
+// older than 1.2: a server hello of an older version, or the alert that no version is
+// shared. SChannel's own code for that differs between systems.
+bool OldProtocol(const std::vector<char>& received) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(received[i]); };
+  if (received.size() >= 11 && received[0] == kHandshakeRecord && byte(5) == 2) {
+    return (byte(9) << 8 | byte(10)) < 0x0303;
+  }
+  constexpr unsigned char kProtocolVersion = 70;
+  return received.size() >= 7 && received[0] == kAlertRecord && byte(6) == kProtocolVersion;
 }
 
 [[noreturn]] void RaiseSetupFailure(const error_code& ec) {
@@ -193,7 +229,7 @@ void CheckCertificate(const Api& api, CtxtHandle& context, const std::string& ho
     }
     throw EIdException(
         Format(_(N_("The server's certificate is not trusted: Windows refused its chain (%s)")),
-               Format("0x%08X", static_cast<unsigned>(chainStatus))));
+               Hex(static_cast<unsigned>(chainStatus))));
   }
 
   const std::wstring name = Utf8ToWide(host);
@@ -271,7 +307,7 @@ bool IsTlsFailure(const error_code& ec) {
 }
 
 struct TlsChannel::Session {
-  Session(TimedSocket& socket, TlsSettings& settings) : socket(socket), settings(settings) {}
+  Session(TimedSocket& through, TlsSettings& shared) : socket(through), settings(shared) {}
   ~Session() {
     if (haveContext) Functions().sspi->DeleteSecurityContext(&context);
   }
@@ -381,7 +417,8 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
   const std::wstring name = Utf8ToWide(host);
   error_code ec = s.Negotiate(IsAddressLiteral(host) ? nullptr : &name);
   if (ec == SecurityError(SEC_E_UNSUPPORTED_FUNCTION) ||
-      ec == SecurityError(SEC_E_ALGORITHM_MISMATCH)) {
+      ec == SecurityError(SEC_E_ALGORITHM_MISMATCH) ||
+      (IsTlsFailure(ec) && OldProtocol(s.incoming))) {
     throw EIdException(
         _(N_("The secure connection to the server could not be set up: the server offers no "
              "TLS version or cipher this computer accepts (TLS 1.2 or later).")));
@@ -426,7 +463,12 @@ std::size_t TlsChannel::Read(void* data, std::size_t size, error_code& ec) {
           {0, SECBUFFER_EMPTY, nullptr},
           {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-      const SECURITY_STATUS status = api.sspi->DecryptMessage(&s.context, &desc, 0, nullptr);
+      // Below TLS 1.3 a record says outside that it holds an alert.
+      const bool alert = s.incoming[0] == kAlertRecord;
+      SECURITY_STATUS status = api.sspi->DecryptMessage(&s.context, &desc, 0, nullptr);
+      // Windows reports the closing notice as the context's end; Wine as an alert
+      // record that held no data.
+      if (status == SEC_E_OK && alert && !HasData(buffers, 4)) status = SEC_I_CONTEXT_EXPIRED;
       if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE || status == SEC_I_CONTEXT_EXPIRED) {
         s.plain.clear();
         s.plainTaken = 0;

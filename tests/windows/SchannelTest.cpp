@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Tls11", "SETUP_TLS_OLD",
                 "The secure connection to the server could not be set up: the server offers no "
                 "TLS version or cipher this computer accepts (TLS 1.2 or later)."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& refusal) { return std::string(refusal.param.name); });
 
 }  // namespace
 }  // namespace setup

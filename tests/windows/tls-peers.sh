@@ -32,6 +32,7 @@ serial = serial
 default_md = sha256
 default_days = 30
 policy = any
+unique_subject = no
 [any]
 commonName = supplied
 CNF
