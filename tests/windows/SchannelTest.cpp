@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownAuthority", "SETUP_TLS_STRANGER",
                 "The server's certificate is not trusted: it was not issued by an authority "
                 "this computer trusts"},
+        Refusal{"IssuerNotFound", "SETUP_TLS_ORPHAN",
+                "The server's certificate is not trusted: it was not issued by an authority "
+                "this computer trusts"},
         Refusal{"Tls11", "SETUP_TLS_OLD",
                 "The secure connection to the server could not be set up: the server offers no "
                 "TLS version or cipher this computer accepts (TLS 1.2 or later)."}),

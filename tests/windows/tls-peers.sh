@@ -54,6 +54,16 @@ leaf expired "subjectAltName=DNS:localhost\n$server" 20200101000000Z 20200201000
 quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.pem -days 30 \
   -subj "/CN=localhost" -addext subjectAltName=DNS:localhost -addext extendedKeyUsage=serverAuth
 
+# A certificate from an authority nobody has, which the server does not send either:
+# the chain ends at an issuer that cannot be found.
+quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout lost.key -out lost.pem -days 30 \
+  -subj "/CN=Lost authority" -addext basicConstraints=critical,CA:TRUE \
+  -addext keyUsage=critical,keyCertSign
+quiet openssl req -newkey rsa:2048 -nodes -keyout orphan.key -out orphan.csr -subj "/CN=localhost"
+printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n' >orphan.ext
+quiet openssl x509 -req -in orphan.csr -CA lost.pem -CAkey lost.key -CAcreateserial -days 30 \
+  -extfile orphan.ext -out orphan.pem
+
 printf 'Served through the secure channel.\n' >hello.txt
 
 free_port() {
@@ -78,6 +88,7 @@ peer SETUP_TLS_OTHER_NAME othername
 peer SETUP_TLS_COMMON_NAME commonname
 peer SETUP_TLS_EXPIRED expired
 peer SETUP_TLS_STRANGER stranger
+peer SETUP_TLS_ORPHAN orphan
 peer SETUP_TLS_OLD good -tls1_1 -cipher 'DEFAULT:@SECLEVEL=0'
 export SETUP_TLS_AUTHORITY="Z:$work/ca.der"
 cd - >/dev/null
