@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/Exception.h"
+#include "platform/base/SystemLibrary.h"
 #include "platform/files/Stream.h"
 #include "platform/http/IdHTTP.h"
 
@@ -41,13 +42,19 @@ void TrustRunAuthority() {
   const std::vector<BYTE> der((std::istreambuf_iterator<char>(file)),
                               std::istreambuf_iterator<char>());
   ASSERT_FALSE(der.empty()) << "no authority from tls-peers.sh";
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  // Taken at run time as the client takes its own, so that the program's imports show
+  // what the client brings: Windows' known DLLs only.
+  const auto open = SystemFunction<decltype(&CertOpenStore)>(L"crypt32.dll", "CertOpenStore");
+  const auto add = SystemFunction<decltype(&CertAddEncodedCertificateToStore)>(
+      L"crypt32.dll", "CertAddEncodedCertificateToStore");
+  const auto close = SystemFunction<decltype(&CertCloseStore)>(L"crypt32.dll", "CertCloseStore");
+  ASSERT_TRUE(open && add && close);
+  HCERTSTORE store =
+      open(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
   ASSERT_NE(store, nullptr);
-  EXPECT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(),
-                                               static_cast<DWORD>(der.size()),
-                                               CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
-  CertCloseStore(store, 0);
+  EXPECT_TRUE(add(store, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
+                  CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+  close(store, 0);
 }
 
 class Schannel : public testing::Test {
