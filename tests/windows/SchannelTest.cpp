@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,71 @@ TEST_F(Schannel, TrustedServerDeliversTheBodyEndedByItsClosingNotice) {
   http.Get(Url("SETUP_TLS_GOOD"), again);
   EXPECT_EQ(again.bytes, body.bytes);
 }
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    char part[65536];
+    for (std::size_t n; (n = std::fread(part, 1, sizeof part, file)) > 0;) bytes.append(part, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+struct Road {
+  const char* name;
+  const char* serverPort;
+  bool throughProxy;
+  int connections;  // new connections for the four requests
+};
+
+class SchannelNginx : public Schannel, public testing::WithParamInterface<Road> {};
+
+// Sized and chunked bodies and a missing file, in a row on one client: with keep-alive
+// the connection is used again, without it each answer ends with the closing notice
+// and the close; through tinyproxy's CONNECT tunnel as directly.
+TEST_P(SchannelNginx, SizedChunkedMissingInARow) {
+  const Road& road = GetParam();
+  const std::string big = ReadWhole(Environment("SETUP_TLS_BIG"));
+  ASSERT_EQ(big.size() > 2 * 1024 * 1024, true);
+  TIdHTTP http;
+  if (road.throughProxy) {
+    http.ProxyParams.ProxyServer = "127.0.0.1";
+    http.ProxyParams.ProxyPort = std::atoi(Environment("SETUP_TLS_PROXY").c_str());
+  }
+  int connections = 0;
+  http.OnExchange = [&](TIdHTTP&, const TIdHTTPExchange& e) {
+    connections += e.ReusedConnection ? 0 : 1;
+  };
+  const std::string base = "https://localhost:" + Environment(road.serverPort) + "/";
+  struct Step {
+    const char* path;
+    const char* message;
+  };
+  for (const Step& step : {Step{"sized/big.bin", ""}, Step{"chunked/big.bin", ""},
+                           Step{"sized/missing.bin", "HTTP/1.1 404 Not Found"},
+                           Step{"sized/big.bin", ""}}) {
+    MemoryStream body;
+    std::string message;
+    try {
+      http.Get(base + step.path, body);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, step.message) << step.path;
+    if (*step.message == '\0') {
+      EXPECT_TRUE(body.bytes == big) << step.path;
+    }
+  }
+  EXPECT_EQ(connections, road.connections);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, SchannelNginx,
+    testing::Values(Road{"KeepAlive", "SETUP_TLS_NGINX_KEEPALIVE", false, 1},
+                    Road{"KeepAliveOff", "SETUP_TLS_NGINX_CLOSE", false, 4},
+                    Road{"ThroughTinyproxy", "SETUP_TLS_NGINX_KEEPALIVE", true, 1}),
+    [](const auto& road) { return std::string(road.param.name); });
 
 struct Refusal {
   const char* name;

@@ -90,6 +90,63 @@ peer SETUP_TLS_EXPIRED expired
 peer SETUP_TLS_STRANGER stranger
 peer SETUP_TLS_ORPHAN orphan
 peer SETUP_TLS_OLD good -tls1_1 -cipher 'DEFAULT:@SECLEVEL=0'
+# nginx over TLS with keep-alive on and off (its workers read the site as another user),
+# three megabytes with a length and, through a sub filter that drops the length, chunked.
+mkdir -p site/sized site/chunked
+python3 -c 'import sys; sys.stdout.write("".join(str(i * 31) + " " for i in range(400000)))' >site/sized/big.bin
+cp site/sized/big.bin site/chunked/big.bin
+chmod -R a+rX "$work"
+nginx_peer() {
+  local variable=$1 settings=$2 port dir
+  port=$(free_port)
+  dir="$work/nginx-$variable"
+  mkdir -p "$dir"
+  cat >"$dir/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $work/good.pem;
+    ssl_certificate_key $work/good.key;
+    root $work/site;
+    location /chunked/ { sub_filter 'no such text' 'x'; sub_filter_types *; }
+$settings
+  }
+}
+CONF
+  nginx -p "$dir" -e "$dir/error.log" -c "$dir/nginx.conf" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  export "$variable=$port"
+}
+nginx_peer SETUP_TLS_NGINX_KEEPALIVE ""
+nginx_peer SETUP_TLS_NGINX_CLOSE "    keepalive_timeout 0;"
+# tinyproxy, tunnelling to the keep-alive nginx only.
+proxy_port=$(free_port)
+mkdir -p tinyproxy
+printf 'Port %s\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\nConnectPort %s\n' \
+  "$proxy_port" "$SETUP_TLS_NGINX_KEEPALIVE" >tinyproxy/tinyproxy.conf
+tinyproxy -d -c tinyproxy/tinyproxy.conf >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$proxy_port") 2>/dev/null && break
+  sleep 0.1
+done
+export SETUP_TLS_PROXY=$proxy_port
+export SETUP_TLS_BIG="Z:$work/site/sized/big.bin"
 export SETUP_TLS_AUTHORITY="Z:$work/ca.der"
 cd - >/dev/null
 "$@"
