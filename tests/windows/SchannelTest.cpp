@@ -88,6 +88,25 @@ std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
+// A body that only the close delimits is whole with the server's closing notice, and cut
+// off without it, as on Linux.
+TEST_F(Schannel, BodyEndedByTheCloseNeedsTheClosingNotice) {
+  const std::string base = "https://localhost:" + Environment("SETUP_TLS_CLOSE");
+  TIdHTTP http;
+  MemoryStream whole;
+  http.Get(base + "/notice", whole);
+  EXPECT_EQ(whole.bytes, std::string(5000, 'x'));
+  MemoryStream cut;
+  try {
+    http.Get(base + "/cut", cut);
+    ADD_FAILURE() << "a body without the closing notice was taken";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "The server's connection was cut off after 5000 bytes, without its notice that "
+              "the answer was complete.");
+  }
+}
+
 struct Road {
   const char* name;
   const char* serverPort;

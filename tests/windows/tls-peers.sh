@@ -5,6 +5,7 @@
 # the ports and the authority's certificate (DER, as a Windows path) from the environment.
 # Usage: tls-peers.sh <command> [arguments...]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -90,6 +91,16 @@ peer SETUP_TLS_EXPIRED expired
 peer SETUP_TLS_STRANGER stranger
 peer SETUP_TLS_ORPHAN orphan
 peer SETUP_TLS_OLD good -tls1_1 -cipher 'DEFAULT:@SECLEVEL=0'
+# Answers that only the close ends, with and without TLS's closing notice.
+close_port=$(free_port)
+python3 "$here/close-peer.py" good.pem good.key "$close_port" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$close_port") 2>/dev/null && break
+  sleep 0.1
+done
+export SETUP_TLS_CLOSE=$close_port
+
 # nginx over TLS with keep-alive on and off (its workers read the site as another user),
 # three megabytes with a length and, through a sub filter that drops the length, chunked.
 mkdir -p site/sized site/chunked
