@@ -62,8 +62,7 @@ void TFileStream::Discard() {
 
 std::int64_t TFileStream::Size() const {
   struct stat info {};
-  return ::fstat(static_cast<int>(file_), &info) == 0 ? static_cast<std::int64_t>(info.st_size)
-                                                       : 0;
+  return ::fstat(static_cast<int>(file_), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 }  // namespace setup

@@ -23,9 +23,9 @@ TFileStream::TFileStream(const FileSystem& files, std::string_view fileName, Mod
   if (!native) RaiseCreateError(fileName);
   // Opened without truncating and shared with readers only, so that a file another
   // program holds open for writing keeps its bytes; it is emptied once it is ours.
-  const HANDLE handle = CreateFileW(ApiPath(*native).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(ApiPath(*native).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) RaiseCreateError(fileName);
   if (!SetEndOfFile(handle)) {
     CloseHandle(handle);

@@ -25,9 +25,9 @@ int TimedSocket::PollOnce(Ready events, int sliceMs, boost::system::error_code& 
   FD_SET(socket, &wanted);
   FD_SET(socket, &failed);
   timeval slice{sliceMs / 1000, (sliceMs % 1000) * 1000};
-  const int ready = ::select(0, events == kReadable ? &wanted : nullptr,
-                             events == kWritable ? &wanted : nullptr, &failed,
-                             sliceMs < 0 ? nullptr : &slice);
+  const int ready =
+      ::select(0, events == kReadable ? &wanted : nullptr, events == kWritable ? &wanted : nullptr,
+               &failed, sliceMs < 0 ? nullptr : &slice);
   if (ready > 0) return 1;
   if (ready == SOCKET_ERROR) {
     ec = LastSocketError();

@@ -65,8 +65,7 @@ std::size_t TlsChannel::Read(void* data, std::size_t size, boost::system::error_
   return session_->stream.read_some(boost::asio::buffer(data, size), ec);
 }
 
-std::size_t TlsChannel::Write(const void* data, std::size_t size,
-                              boost::system::error_code& ec) {
+std::size_t TlsChannel::Write(const void* data, std::size_t size, boost::system::error_code& ec) {
   return session_->stream.write_some(boost::asio::buffer(data, size), ec);
 }
 

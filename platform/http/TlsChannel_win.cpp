@@ -111,8 +111,8 @@ const Api& Functions() {
         crypt, "CertVerifyCertificateChainPolicy");
     loaded.freeChain =
         SystemFunction<decltype(&CertFreeCertificateChain)>(crypt, "CertFreeCertificateChain");
-    loaded.freeCertificate = SystemFunction<decltype(&CertFreeCertificateContext)>(
-        crypt, "CertFreeCertificateContext");
+    loaded.freeCertificate =
+        SystemFunction<decltype(&CertFreeCertificateContext)>(crypt, "CertFreeCertificateContext");
     loaded.findExtension = SystemFunction<decltype(&CertFindExtension)>(crypt, "CertFindExtension");
     return loaded;
   }();
@@ -142,8 +142,7 @@ bool OldProtocol(const std::vector<char>& received) {
 }
 
 [[noreturn]] void RaiseSetupFailure(const error_code& ec) {
-  throw EIdException(
-      Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
+  throw EIdException(Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
 }
 
 [[noreturn]] void RaiseUntrusted(const char* reason) {
@@ -325,9 +324,8 @@ struct TlsChannel::Session {
     }
     const std::size_t kept = incoming.size();
     incoming.resize(kMaxIncoming);
-    const std::size_t n = socket.read_some(boost::asio::buffer(incoming.data() + kept,
-                                                               kMaxIncoming - kept),
-                                           ec);
+    const std::size_t n =
+        socket.read_some(boost::asio::buffer(incoming.data() + kept, kMaxIncoming - kept), ec);
     incoming.resize(kept + n);
     return !ec;
   }
@@ -347,8 +345,8 @@ struct TlsChannel::Session {
   error_code Negotiate(const std::wstring* name) {
     const Api& api = Functions();
     constexpr ULONG kWanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
-                              ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
-                              ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
+                              ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
+                              ISC_REQ_EXTENDED_ERROR;
     bool first = !haveContext;
     for (;;) {
       SecBuffer in[2] = {

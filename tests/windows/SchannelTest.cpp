@@ -50,8 +50,7 @@ void TrustRunAuthority() {
       L"crypt32.dll", "CertAddEncodedCertificateToStore");
   const auto close = SystemFunction<decltype(&CertCloseStore)>(L"crypt32.dll", "CertCloseStore");
   ASSERT_TRUE(open && add && close);
-  HCERTSTORE store =
-      open(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  HCERTSTORE store = open(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(add(store, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
                   CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
@@ -137,9 +136,9 @@ TEST_P(SchannelNginx, SizedChunkedMissingInARow) {
     const char* path;
     const char* message;
   };
-  for (const Step& step : {Step{"sized/big.bin", ""}, Step{"chunked/big.bin", ""},
-                           Step{"sized/missing.bin", "HTTP/1.1 404 Not Found"},
-                           Step{"sized/big.bin", ""}}) {
+  for (const Step& step :
+       {Step{"sized/big.bin", ""}, Step{"chunked/big.bin", ""},
+        Step{"sized/missing.bin", "HTTP/1.1 404 Not Found"}, Step{"sized/big.bin", ""}}) {
     MemoryStream body;
     std::string message;
     try {
@@ -155,12 +154,12 @@ TEST_P(SchannelNginx, SizedChunkedMissingInARow) {
   EXPECT_EQ(connections, road.connections);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roads, SchannelNginx,
-    testing::Values(Road{"KeepAlive", "SETUP_TLS_NGINX_KEEPALIVE", false, 1},
-                    Road{"KeepAliveOff", "SETUP_TLS_NGINX_CLOSE", false, 4},
-                    Road{"ThroughTinyproxy", "SETUP_TLS_NGINX_KEEPALIVE", true, 1}),
-    [](const auto& road) { return std::string(road.param.name); });
+INSTANTIATE_TEST_SUITE_P(Roads, SchannelNginx,
+                         testing::Values(Road{"KeepAlive", "SETUP_TLS_NGINX_KEEPALIVE", false, 1},
+                                         Road{"KeepAliveOff", "SETUP_TLS_NGINX_CLOSE", false, 4},
+                                         Road{"ThroughTinyproxy", "SETUP_TLS_NGINX_KEEPALIVE", true,
+                                              1}),
+                         [](const auto& road) { return std::string(road.param.name); });
 
 struct Refusal {
   const char* name;
