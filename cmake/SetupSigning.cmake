@@ -16,10 +16,11 @@ if(SETUP_SIGN_PKCS12)
   endif()
 endif()
 
-# setup_sign(target): signs the target's file after every link, when signing is asked for.
-# Call it in the folder that defines the target.
+# setup_sign(target): signs the target's file after every link, when signing is asked for
+# (Windows build only). Call it in the folder that defines the target; whatever hashes
+# the file afterwards (the engine's digest) sees the signed bytes.
 function(setup_sign target)
-  if(NOT SETUP_SIGN_PKCS12)
+  if(NOT WIN32 OR NOT SETUP_SIGN_PKCS12)
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
