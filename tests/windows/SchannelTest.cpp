@@ -106,6 +106,21 @@ TEST_F(Schannel, BodyEndedByTheCloseNeedsTheClosingNotice) {
   }
 }
 
+// A server that says nothing after the handshake is given up, with the message of a
+// stalled peer, once the wait for its answer has passed.
+TEST_F(Schannel, SilentServerIsGivenUp) {
+  TIdHTTP http;
+  http.ReadTimeout = 300;
+  http.StallLimits.AnswerHeadMs = 300;
+  MemoryStream body;
+  try {
+    http.Get("https://localhost:" + Environment("SETUP_TLS_CLOSE") + "/silent", body);
+    ADD_FAILURE() << "a silent server was waited for without end";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The server stopped sending; the download was given up.");
+  }
+}
+
 struct Road {
   const char* name;
   const char* serverPort;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # A TLS peer whose answers only the close delimits: on the path /notice it ends with TLS's
-# closing notice, on any other path it cuts the connection without it.
+# closing notice, on /silent it answers nothing until the client leaves, on any other
+# path it cuts the connection without the notice.
 # Usage: close-peer.py <certificate.pem> <key.pem> <port>
 import socket
 import ssl
@@ -20,6 +21,11 @@ while True:
             if not part:
                 break
             request += part
+        if request.startswith(b"GET /silent "):
+            while tls.recv(4096):
+                pass
+            tls.close()
+            continue
         tls.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + b"x" * 5000)
         if request.startswith(b"GET /notice "):
             tls.unwrap().close()

@@ -17,7 +17,7 @@ trap cleanup EXIT
 cd "$work"
 quiet() { "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; }
 
-quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 \
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 30 \
   -subj "/CN=Setup test authority" -addext basicConstraints=critical,CA:TRUE \
   -addext keyUsage=critical,keyCertSign,cRLSign
 quiet openssl x509 -in ca.pem -outform DER -out ca.der
@@ -42,7 +42,7 @@ echo 1000 >serial
 leaf() {
   local name=$1 extensions=$2
   printf '%b' "$extensions" >"$name.ext"
-  quiet openssl req -newkey rsa:2048 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=localhost"
+  quiet openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=localhost"
   quiet openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in "$name.csr" \
     -out "$name.pem" -extfile "$name.ext" ${3:+-startdate "$3" -enddate "$4"}
 }
@@ -52,15 +52,15 @@ leaf othername "subjectAltName=DNS:other.example\n$server"
 leaf commonname "$server"
 leaf expired "subjectAltName=DNS:localhost\n$server" 20200101000000Z 20200201000000Z
 # A certificate for the right name from an authority nobody trusts.
-quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout stranger.key -out stranger.pem -days 30 \
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout stranger.key -out stranger.pem -days 30 \
   -subj "/CN=localhost" -addext subjectAltName=DNS:localhost -addext extendedKeyUsage=serverAuth
 
 # A certificate from an authority nobody has, which the server does not send either:
 # the chain ends at an issuer that cannot be found.
-quiet openssl req -x509 -newkey rsa:2048 -nodes -keyout lost.key -out lost.pem -days 30 \
+quiet openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout lost.key -out lost.pem -days 30 \
   -subj "/CN=Lost authority" -addext basicConstraints=critical,CA:TRUE \
   -addext keyUsage=critical,keyCertSign
-quiet openssl req -newkey rsa:2048 -nodes -keyout orphan.key -out orphan.csr -subj "/CN=localhost"
+quiet openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout orphan.key -out orphan.csr -subj "/CN=localhost"
 printf 'subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n' >orphan.ext
 quiet openssl x509 -req -in orphan.csr -CA lost.pem -CAkey lost.key -CAcreateserial -days 30 \
   -extfile orphan.ext -out orphan.pem
