@@ -57,7 +57,8 @@ TEST_F(WindowsFileStream, WritesHoldsAndDiscards) {
 
 TEST_F(WindowsFileStream, RefusesWhatWouldEatIntoTheReserve) {
   TFileStream file(files_, name_);
-  const std::string prefix = "Not enough free space on the drive for " + name_ + ": the file needs ";
+  const std::string prefix =
+      "Not enough free space on the drive for " + name_ + ": the file needs ";
   try {
     file.Expect(std::int64_t{1} << 60);
     ADD_FAILURE() << "an exabyte was taken";
