@@ -41,4 +41,5 @@ target_include_directories(Setup PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINA
 target_link_options(Setup PRIVATE -municode)
 setup_warnings(Setup)
 set_target_properties(Setup PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+setup_sign(Setup)
 install(TARGETS Setup RUNTIME DESTINATION .)
