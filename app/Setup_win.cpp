@@ -7,13 +7,22 @@
 #include <string>
 
 #include "BuildSettings.h"
+#include "EngineDigest.h"
 #include "app/StartupShared.h"
+#include "install/InstallSteps.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
+#include "platform/http/IdHTTP.h"
 #include "platform/log/SetupLog.h"
+#include "platform/shelllink/ShellLinkObject.h"
 #include "platform/win32/Win32WizardView.h"
+#include "platform/zip/ZipMaster.h"
+#include "shelllink/ShellLink.h"
 #include "wizard/FormDesign.h"
+#include "wizard/LanguageChoice.h"
+#include "wizard/WindowsEnvironment.h"
+#include "wizard/ufrmMain.h"
 
 namespace {
 
@@ -50,6 +59,57 @@ class Apartment {
   bool entered_;
 };
 
+// Windows is its own environment: there is no prefix to make.
+class NativeWindows final : public setup::WindowsEnvironment {
+ public:
+  bool WineInstalled() const override { return true; }
+  bool PrefixExists() const override { return true; }
+  bool MakePrefix() override { return true; }
+};
+
+// The window's language: every designed text passes through the translation function,
+// the design text being the key, so translating again after a change of language gives
+// the texts of the new one. Field contents that the logic set are left alone.
+class WindowLanguage final : public setup::LanguagePlatform {
+ public:
+  WindowLanguage(setup::Gettext& catalogues, setup::Win32WizardView& view,
+                 const setup::FormResource& design, std::filesystem::path programFolder)
+      : catalogues_(catalogues), view_(view), design_(design), folder_(std::move(programFolder)) {}
+
+  void UseLanguage(const std::string& code) override {
+    catalogues_.UseLanguage(code);
+    view_.LanguageChanged();
+    if (created_) setup::LogEvent(setup::LanguageLogText(folder_, code));
+  }
+  void TranslateWindow() override { Translate(); }
+  void RetranslateWindow() override { Translate(); }
+  void Created() { created_ = true; }
+
+ private:
+  void Translate() {
+    for (const auto& control : design_.components) {
+      switch (control.kind) {
+        case setup::ControlKind::Form:
+        case setup::ControlKind::Button:
+        case setup::ControlKind::Label:
+        case setup::ControlKind::RadioButton:
+        case setup::ControlKind::CheckBox:
+          if (!control.text.empty()) view_.SetText(control.id, setup::_(control.text));
+          break;
+        default:
+          break;
+      }
+    }
+    view_.LanguageChanged();
+  }
+
+  setup::Gettext& catalogues_;
+  setup::Win32WizardView& view_;
+  const setup::FormResource& design_;
+  std::filesystem::path folder_;
+  bool created_ = false;
+};
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
@@ -62,28 +122,70 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   setup::Gettext translation(folder);
   translation.Install();
   setup::FileSystem files(setup::FileSystem::DefaultPrefix());
-  const auto log = setup::OpenSetupLog(files, setup::build::kArchivePassword);
+  const std::string password = setup::build::kArchivePassword;
+  const setup::ServerSettings server{setup::build::kDownloadBaseUrl, setup::build::kEngineDigest};
+  const auto log = setup::OpenSetupLog(files, password);
   const setup::ScopedSetupLog logging(*log);
   {
     const setup::FormResource& design = setup::MainFormDesign();
+    setup::TIdHTTP http;
+    setup::TZipMaster zip(files);
+    const setup::ShellLinkObjectFactory linkFactory(files);
+    setup::TShellLink shellLink(linkFactory);
     setup::Win32WizardView view(design, files);
+    WindowLanguage language(translation, view, design, folder);
+    setup::InstallSteps steps(files, {http, zip, shellLink}, server);
+    NativeWindows windows;
+    setup::TfrmMain form(view, language, steps, windows);
+
+    // The components as the window's design sets them up.
+    zip.SetExtrOptions(
+        {setup::TZipMaster::ExtrOpt::ExtrDirNames, setup::TZipMaster::ExtrOpt::ExtrOverWrite});
+    zip.SetUnattended(true);
+    zip.SetPassword(password);
+    zip.SetEngineDigest(server.engineDigest);
+    zip.SetPasswordReqCount(1);
+    zip.SetLanguage("NL");
+    zip.SetVerbose(true);
+    zip.SetTrace(false);
+    zip.OnTotalProgress = [&form](setup::TZipMaster&, std::int64_t total, std::int32_t perCent) {
+      form.ZipMasterTotalProgress(total, perCent);
+    };
+    zip.OnProcessMessages = [&view] { view.ProcessMessages(); };
+    http.OnWorkBegin = [&form](setup::TIdHTTP&, setup::TWorkMode mode, std::int64_t max) {
+      form.IdHTTPWorkBegin(static_cast<int>(mode), max);
+    };
+    http.OnWork = [&form](setup::TIdHTTP&, setup::TWorkMode mode, std::int64_t count) {
+      form.IdHTTPWork(static_cast<int>(mode), count);
+    };
+    http.OnWorkEnd = [&form](setup::TIdHTTP&, setup::TWorkMode mode) {
+      form.IdHTTPWorkEnd(static_cast<int>(mode));
+    };
+    // A download keeps the window drawn and answering the desktop, but no click or key
+    // acts before it has returned.
+    http.OnWaiting = [&view](setup::TIdHTTP&) { view.ProcessWindowMessages(); };
+    http.OnExchange = [](setup::TIdHTTP& sender, const setup::TIdHTTPExchange& exchange) {
+      setup::LogEvent(setup::ExchangeLogLine(sender, exchange));
+    };
     view.OnPageShown([&design](int index) { setup::LogEvent(setup::PageLogLine(design, index)); });
     view.OnClosed([] { setup::LogEvent("The window is closed."); });
-    // The creation handler's part that needs no installation room: page 0, drive C, the
-    // language "nl" and the window in it. The installation steps join once the download
-    // client and the zip component are built for Windows.
-    view.SetDrive('C');
-    translation.UseLanguage("nl");
-    for (const auto& control : design.components) {
-      if (control.text.empty() || control.kind == setup::ControlKind::Page ||
-          control.kind == setup::ControlKind::NonVisual)
-        continue;
-      view.SetText(control.id, setup::_(control.text));
-    }
-    view.LanguageChanged();
-    view.OnClick(setup::control::kFinish, [&view] { view.Close(); });
-    setup::LogEvent(setup::StartLogLine(files, setup::build::kDownloadBaseUrl, "none",
-                                        setup::LanguageLogText(folder, "nl")));
+    auto bind = [&view, &form](setup::ControlId control, void (setup::TfrmMain::*handler)()) {
+      view.OnClick(control,
+                   [&form, handler] { form.Dispatch([&form, handler] { (form.*handler)(); }); });
+    };
+    bind(setup::control::kNext, &setup::TfrmMain::btNEXTClick);
+    bind(setup::control::kCancel, &setup::TfrmMain::btCANCELClick);
+    bind(setup::control::kFinish, &setup::TfrmMain::btFINISHClick);
+    bind(setup::control::kDataOnThisPc, &setup::TfrmMain::rbSERVERClick);
+    bind(setup::control::kNoData, &setup::TfrmMain::rbSERVERClick);
+    view.OnFolderChosen([&form](const std::optional<std::string>& chosen) {
+      form.Dispatch([&form, &chosen] { form.GegevensLocatieFolderChosen(chosen); });
+    });
+    form.FormCreate();
+    setup::LogEvent(
+        setup::StartLogLine(files, server.downloadBaseUrl, server.engineDigest,
+                            setup::LanguageLogText(folder, translation.CurrentLanguage())));
+    language.Created();
     view.Show(show);
     view.Run();
   }

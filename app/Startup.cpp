@@ -17,19 +17,6 @@ namespace setup {
 
 namespace {
 
-std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange) {
-  std::string line = "GET " + LogUrl(exchange.Url);
-  if (!http.ProxyParams.ProxyServer.empty())
-    line += " via proxy " + LogProxy(http.ProxyParams.ProxyServer) + ":" +
-            std::to_string(http.ProxyParams.ProxyPort);
-  line += exchange.StatusLine.empty() ? ": no answer" : ": " + exchange.StatusLine;
-  line += ", " + std::to_string(exchange.BodyBytes) + " bytes in " +
-          std::to_string(exchange.Milliseconds) + " ms, " +
-          (exchange.ReusedConnection ? "connection reused" : "new connection");
-  if (!exchange.Error.empty()) line += ", failed: " + exchange.Error;
-  return line;
-}
-
 // Records the window's closing, whichever way it was closed.
 class CloseLogger final : public QObject {
  public:

@@ -60,4 +60,17 @@ std::string PageLogLine(const FormResource& design, int index) {
          (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : "");
 }
 
+std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange) {
+  std::string line = "GET " + LogUrl(exchange.Url);
+  if (!http.ProxyParams.ProxyServer.empty())
+    line += " via proxy " + LogProxy(http.ProxyParams.ProxyServer) + ":" +
+            std::to_string(http.ProxyParams.ProxyPort);
+  line += exchange.StatusLine.empty() ? ": no answer" : ": " + exchange.StatusLine;
+  line += ", " + std::to_string(exchange.BodyBytes) + " bytes in " +
+          std::to_string(exchange.Milliseconds) + " ms, " +
+          (exchange.ReusedConnection ? "connection reused" : "new connection");
+  if (!exchange.Error.empty()) line += ", failed: " + exchange.Error;
+  return line;
+}
+
 }  // namespace setup

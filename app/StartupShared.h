@@ -10,6 +10,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/gettext/ComponentTranslator.h"
+#include "platform/http/IdHTTP.h"
 #include "platform/log/SetupLog.h"
 #include "platform/view/FormResource.h"
 
@@ -31,6 +32,9 @@ std::string StartLogLine(const FileSystem& files, std::string_view downloadBaseU
 bool HasCatalogue(const std::filesystem::path& programFolder, const std::string& code);
 // The language of the window as the log shows it.
 std::string LanguageLogText(const std::filesystem::path& programFolder, const std::string& code);
+
+// The log's line for one exchange of the download client.
+std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange);
 
 // The log's line for a page shown, with its identifier from the design.
 std::string PageLogLine(const FormResource& design, int index);

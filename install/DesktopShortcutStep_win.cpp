@@ -9,6 +9,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/WideText.h"
 #include "platform/log/SetupLog.h"
+#include "platform/registry/Registry.h"
 
 namespace setup {
 namespace {

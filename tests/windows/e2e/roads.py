@@ -18,7 +18,7 @@ import threading
 import time
 import urllib.parse
 
-BUILD, SOURCE, ROAD = sys.argv[1], sys.argv[2], sys.argv[3]
+BUILD, SOURCE, ROAD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 FAILURES = []
 
 
@@ -78,8 +78,11 @@ class Road:
         display = os.read(read, 16).decode().strip()
         os.close(read)
         self.env["DISPLAY"] = ":" + display
-        subprocess.run(["wineboot", "--init"], env=self.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with tempfile.TemporaryFile() as out:
+            made = subprocess.run(["wineboot", "--init"], env=self.env, stdout=out, stderr=out)
+            out.seek(0)
+            if made.returncode != 0:
+                raise SystemExit("wineboot failed:\n" + out.read().decode(errors="replace"))
         subprocess.run(["wineserver", "-w"], env=self.env, check=True)
 
         url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
@@ -122,8 +125,9 @@ class Road:
         return done.returncode, done.stdout
 
     def setup(self):
+        output = open(os.path.join(self.work, "setup-output.txt"), "wb")
         setup = subprocess.Popen(["wine", os.path.join(BUILD, "app", "Setup.exe")], env=self.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 stdout=output, stderr=output)
         self.processes.append(setup)
         return setup
 
@@ -141,7 +145,8 @@ def text(dutch, in_french):
 def walk(road, in_french, data_step):
     """Through the pages to the end of the data step; returns the box seen, if any."""
     t = lambda dutch: text(dutch, in_french)  # noqa: E731
-    check(road.drive("wait", "Kies uw taal")[0] == 0, "the language page shows")
+    # The first start in a new prefix brings up Wine's own services first.
+    check(road.drive("wait", "Kies uw taal", seconds=180)[0] == 0, "the language page shows")
     code, size = road.drive("client", seconds=0)
     check(size.split() == ["535", "392"], "a 535 x 392 client area at 96 DPI, not " + size)
     if in_french:
