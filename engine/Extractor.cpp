@@ -48,11 +48,50 @@ void ReportOpenFailure(int zipError, int systemError, const char* label, Reporte
   zip_error_fini(&detail);
 }
 
+// Opens the archive file only when it is a regular file: a FIFO or a device in its
+// place would hold the open, or the reads, for ever. -1 with errno set otherwise
+// (EINVAL for what is no regular file).
+int OpenRegularFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    close(fd);
+    errno = S_ISREG(info.st_mode) ? error : EINVAL;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Reports why the archive file cannot be opened: what is no regular file is no archive.
+void ReportUnopened(int systemError, const char* label, Reporter& reporter) {
+  if (systemError == EINVAL)
+    ReportOpenFailure(ZIP_ER_NOZIP, 0, label, reporter);
+  else if (systemError == ENOENT)
+    ReportOpenFailure(ZIP_ER_NOENT, 0, label, reporter);
+  else
+    ReportOpenFailure(ZIP_ER_OPEN, systemError, label, reporter);
+}
+
 // Opens the archive, or reports why it cannot be opened.
 Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    ReportUnopened(errno, label, reporter);
+    return Archive(nullptr);
+  }
   int error = 0;
-  zip_t* archive = zip_open(path, ZIP_RDONLY, &error);
+  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
   if (!archive) {
+    close(fd);
     zip_error_t detail;
     zip_error_init_with_code(&detail, error);
     ReportOpenFailure(error, zip_error_code_system(&detail), label, reporter);
@@ -444,9 +483,9 @@ std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporte
   }
   // The library and the entries' own reads share one open file: what was checked of the
   // archive is what is extracted, whatever happens to its name meanwhile.
-  const Descriptor file(open(request.archive_path, O_RDONLY | O_CLOEXEC));
+  const Descriptor file(OpenRegularFile(request.archive_path));
   if (file.get() < 0) {
-    OpenArchive(request.archive_path, label, reporter);  // says why, as the library sees it
+    ReportUnopened(errno, label, reporter);
     return reporter.Result();
   }
   int error = 0;
