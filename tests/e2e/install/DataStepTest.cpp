@@ -148,7 +148,7 @@ TEST_F(DataStep, SecondRunAsksBeforeReplacingAnExistingDataSet) {
     Next();
     ExpectEinde();
     ASSERT_EQ(Boxes(), std::vector<std::string>{c.question});
-    EXPECT_EQ(boxes_.seen[0].preselected.toStdString(), c.french ? "&Non" : "&No");
+    EXPECT_EQ(boxes_.seen[0].preselected.toStdString(), c.french ? "&Non" : "&Nee");
     EXPECT_EQ(ReadFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"),
               c.replaced ? "[WINKEL]\r\nNaam=\r\n" : "the shop's own data");
     EXPECT_EQ(ReadFile(SettingsFile()), std::string("[SETUP]\r\nTAAL=") +
