@@ -37,7 +37,8 @@ TEST_F(TerminationSignalsTest, EachSignalClosesTheWindowOnceTheStepIsDone) {
     EXPECT_TRUE(View().WasClosed());
     EXPECT_EQ(ReadFile(SettingsFile()),
               "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
-    EXPECT_EQ(ReadFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"), "[WINKEL]\r\nNaam=\r\n");
+    EXPECT_EQ(ReadFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"),
+              "[WINKEL]\r\nNaam=\r\n");
     EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));
   }
 }

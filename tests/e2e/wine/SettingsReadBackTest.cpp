@@ -1,9 +1,9 @@
 // Settings files with the line ends and blanks Windows' reader knows, after Setup wrote
 // a key: Windows' own private profile API under Wine reads the key written and every
 // other key as they were.
+#include "e2e/wine/WineHarness.h"
 #include "platform/inifile/IniFile.h"
 #include "support/TempDir.h"
-#include "e2e/wine/WineHarness.h"
 
 namespace setup::test {
 namespace {
@@ -16,8 +16,8 @@ TEST_F(SettingsReadBack, WindowsReadsWhatTheWriterSees) {
     std::string before;
     const char* key;
     const char* value;
-    const char* taal;            // as Windows reads it afterwards
-    const char* dataDirectory;   // as Windows reads it afterwards
+    const char* taal;           // as Windows reads it afterwards
+    const char* dataDirectory;  // as Windows reads it afterwards
   };
   const Case cases[] = {
       {"a lone CR between two keys", "[SETUP]\r\nTAAL=NLB\rDATA_DIRECTORY=C:\\USER\r\n", "TAAL",

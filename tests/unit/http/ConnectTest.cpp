@@ -50,8 +50,7 @@ class FullListener {
                                    ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port));
     // Connections until one stays pending: from then on the queue takes no more.
     for (int i = 0; i < 16 && !full_; ++i) {
-      const int client =
-          ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      const int client = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
       ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
       fillers_.push_back(client);
       pollfd wait{client, POLLOUT, 0};
@@ -76,7 +75,8 @@ TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   FullListener deadV6(true), deadV4(false);
   ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
   ASSERT_TRUE(deadV4.Full());
-  const tcp::endpoint liveV4(net::ip::address_v4::loopback(), static_cast<unsigned short>(live.Port()));
+  const tcp::endpoint liveV4(net::ip::address_v4::loopback(),
+                             static_cast<unsigned short>(live.Port()));
   struct Case {
     const char* what;
     std::vector<tcp::endpoint> endpoints;

@@ -92,9 +92,8 @@ TEST_F(WinePrefixMakerTest, TheUsersOwnPrefixIsReplacedNotAdded) {
   setenv("WINEPREFIX", users.c_str(), 1);
   // Counted in the environment as the program received it: a shell keeps one of two.
   Program("wineboot", "tr '\\0' '\\n' </proc/$$/environ | grep -c '^WINEPREFIX=' >'" +
-                          (tmp_ / "count").string() +
-                          "'\necho \"$WINEPREFIX\" >'" + (tmp_ / "boot").string() + "'\n" +
-                          kWholePrefix);
+                          (tmp_ / "count").string() + "'\necho \"$WINEPREFIX\" >'" +
+                          (tmp_ / "boot").string() + "'\n" + kWholePrefix);
   for (const char* tool : {"tr", "grep"})
     if (const auto found = Which(tool)) fs::create_symlink(*found, tools_ / tool);
   const PrefixOutcome outcome = MakeWinePrefix(prefix_, 30s, keepAlive_);
