@@ -1,15 +1,12 @@
 #include "platform/log/SetupLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <system_error>
+
+#include "platform/log/LogFile.h"
 
 namespace setup {
 namespace {
@@ -28,10 +25,7 @@ SetupLog*& Current() {
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return local;
+  return log_file::LocalTime(std::chrono::system_clock::to_time_t(when));
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point when) {
@@ -61,10 +55,7 @@ std::vector<std::filesystem::path> EarlierLogs(const std::filesystem::path& fold
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!SetupLog::IsLogFileName(name)) continue;
-    struct stat info {};
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::getuid())
-      continue;
+    if (!log_file::IsOwnRegularFile(it->path())) continue;
     logs.push_back(it->path());
   }
   std::sort(logs.begin(), logs.end());
@@ -110,13 +101,13 @@ SetupLog::SetupLog(const std::filesystem::path& folder, std::chrono::system_cloc
       if (name.compare(0, today.size(), today) == 0)
         sequence = std::max(sequence, std::stoi(name.substr(today.size() + 2, 3)) + 1);
     }
-    for (; sequence <= kMaxSequence && fd_ < 0; ++sequence) {
+    for (; sequence <= kMaxSequence && file_ == log_file::kClosed; ++sequence) {
       path_ = folder / FileName(now, sequence);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND,
-                   0600);
-      if (fd_ < 0 && errno != EEXIST) break;
+      bool taken = false;
+      file_ = log_file::CreateNew(path_, taken);
+      if (file_ == log_file::kClosed && !taken) break;
     }
-    if (fd_ < 0) {
+    if (file_ == log_file::kClosed) {
       path_.clear();
       return;
     }
@@ -132,7 +123,7 @@ SetupLog::SetupLog(const std::filesystem::path& folder, std::chrono::system_cloc
 }
 
 SetupLog::~SetupLog() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ != log_file::kClosed) log_file::Close(file_);
 }
 
 void SetupLog::AddSecret(std::string secret) {
@@ -140,7 +131,7 @@ void SetupLog::AddSecret(std::string secret) {
 }
 
 void SetupLog::Write(std::string_view event) noexcept {
-  if (fd_ < 0 || full_) return;
+  if (file_ == log_file::kClosed || full_) return;
   try {
     std::string text(event);
     for (const auto& secret : secrets_) {
@@ -164,8 +155,7 @@ void SetupLog::Write(std::string_view event) noexcept {
 
 void SetupLog::WriteRaw(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
+    const std::int64_t done = log_file::Append(file_, bytes);
     if (done <= 0) return;
     written_ += done;
     bytes.remove_prefix(static_cast<std::size_t>(done));

@@ -29,7 +29,7 @@ class SetupLog {
   SetupLog(const SetupLog&) = delete;
   SetupLog& operator=(const SetupLog&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != -1; }
   const std::filesystem::path& Path() const { return path_; }
 
   // Every later line shows "********" where the text held secret.
@@ -45,7 +45,7 @@ class SetupLog {
  private:
   void WriteRaw(std::string_view bytes) noexcept;
 
-  int fd_ = -1;
+  std::intptr_t file_ = -1;  // the open file; -1 when none
   std::filesystem::path path_;
   std::vector<std::string> secrets_;
   std::int64_t written_ = 0;
