@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Translate.h"

@@ -1,6 +1,5 @@
-// SIGTERM, SIGHUP and SIGINT arriving while the data step downloads: Setup is not killed
-// on the spot, the step finishes its files, and the window then closes as by its close
-// box.
+// SIGTERM, SIGHUP and SIGINT arriving while the data step extracts: Setup is not killed
+// on the spot, the step finishes its files, and the window closes as by its close box.
 #include <signal.h>
 
 #include <QTest>
@@ -23,12 +22,13 @@ TEST_F(TerminationSignalsTest, EachSignalClosesTheWindowOnceTheStepIsDone) {
     const TerminationSignals terminationSignals([this] { View().close(); });
     WalkToProxyPage();
     InstallProgram();
-    // The signal comes as data.zip starts to arrive.
-    auto begin = window().Http().OnWorkBegin;
+    // The signal comes as data.zip starts to be extracted, which goes on to its end.
+    auto progress = window().Zip().OnTotalProgress;
     bool raised = false;
-    window().Http().OnWorkBegin = [&](TIdHTTP& http, TWorkMode mode, std::int64_t max) {
+    window().Zip().OnTotalProgress = [&](TZipMaster& zip, std::int64_t total,
+                                         std::int32_t perCent) {
       if (!std::exchange(raised, true)) ::raise(signal);
-      begin(http, mode, max);
+      progress(zip, total, perCent);
     };
     Next();
     // The request waits for the event loop, which runs again after the step.
