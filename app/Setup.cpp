@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/Startup.h"
+#include "app/TerminationSignals.h"
 #include "platform/qt/WindowIcon.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
   const auto log = setup::OpenSetupLog(files, build);
   const setup::ScopedSetupLog logging(*log);
   setup::SetupWindow window(files, translation, build);
+  const setup::TerminationSignals terminationSignals([&window] { window.View().close(); });
   window.View().show();
   QApplication::exec();
   return 0;

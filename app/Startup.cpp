@@ -89,9 +89,12 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
   http_.OnWorkEnd = [this](TIdHTTP&, TWorkMode mode) {
     form_.IdHTTPWorkEnd(static_cast<int>(mode));
   };
-  // A download keeps the window drawn and answering the desktop, but no click or key
-  // acts before it has returned.
-  http_.OnWaiting = [this](TIdHTTP&) { view_.ProcessWindowMessages(); };
+  // A download keeps the window drawn and answering, Cancel and the close box included:
+  // a closed window ends the download at once.
+  http_.OnWaiting = [this](TIdHTTP&) {
+    form_.IdHTTPWaiting();
+    if (view_.WasClosed()) throw EAbort("The window was closed");
+  };
   http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
   };

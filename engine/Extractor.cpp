@@ -46,8 +46,25 @@ void ReportOpenFailure(int zipError, int systemError, const char* label, Reporte
   zip_error_fini(&detail);
 }
 
+// Reports why the archive file cannot be opened: what is no regular file is no archive.
+void ReportUnopened(int systemError, const char* label, Reporter& reporter) {
+  if (systemError == EINVAL)
+    ReportOpenFailure(ZIP_ER_NOZIP, 0, label, reporter);
+  else if (systemError == ENOENT)
+    ReportOpenFailure(ZIP_ER_NOENT, 0, label, reporter);
+  else
+    ReportOpenFailure(ZIP_ER_OPEN, systemError, label, reporter);
+}
+
 // Opens the archive, or reports why it cannot be opened.
 Archive OpenArchive(const char* path, const char* label, Reporter& reporter) {
+  // What is no regular file is no archive, and the library never gets to open it: a FIFO
+  // would block it for ever.
+  int openError = 0;
+  if (!OpenArchiveFile(path, openError)->valid()) {
+    ReportUnopened(openError, label, reporter);
+    return Archive(nullptr);
+  }
   int error = 0;
   zip_t* archive = zip_open(path, ZIP_RDONLY, &error);
   if (!archive) {
@@ -458,7 +475,7 @@ std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporte
   int openError = 0;
   const std::unique_ptr<Descriptor> file = OpenArchiveFile(request.archive_path, openError);
   if (!file->valid()) {
-    OpenArchive(request.archive_path, label, reporter);  // says why, as the library sees it
+    ReportUnopened(openError, label, reporter);
     return reporter.Result();
   }
   int error = 0;

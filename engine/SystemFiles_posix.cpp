@@ -45,9 +45,24 @@ bool IsFolder(const char* path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Only a regular file is an archive: it is opened without blocking, so that a FIFO or a
+// device under the name cannot hold the engine, and checked before anything reads it.
 std::unique_ptr<Descriptor> OpenArchiveFile(const char* path, int& error) {
-  auto file = std::make_unique<Descriptor>(open(path, O_RDONLY | O_CLOEXEC));
-  if (!file->valid()) error = errno;
+  auto file = std::make_unique<Descriptor>(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file->valid()) {
+    error = errno;
+    return file;
+  }
+  struct stat info {};
+  if (fstat(file->get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISREG(info.st_mode) ? errno : EINVAL;
+    return std::make_unique<Descriptor>(-1);
+  }
+  const int flags = fcntl(file->get(), F_GETFL);
+  if (flags < 0 || fcntl(file->get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = errno;
+    return std::make_unique<Descriptor>(-1);
+  }
   return file;
 }
 

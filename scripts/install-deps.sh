@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev libgl-dev
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  gettext zip unzip tinyproxy nginx-light python3 curl time
+  gettext zip unzip tinyproxy squid nginx-light nodejs python3 curl time
   liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
   wine wine64 gcc-mingw-w64-x86-64
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev ccache osslsigncode

@@ -20,6 +20,14 @@ void GetFile(TIdHTTP& http, const FileSystem& files, std::string_view baseUrl,
     // A file that could not be whole would only hold the drive's last space.
     stream.Discard();
     throw;
+  } catch (const EAbort&) {
+    // Cancelled: what arrived so far is no file.
+    stream.Discard();
+    throw;
+  } catch (const EIdContentCoding&) {
+    // Encoded bytes under the file's name would pass for the file.
+    stream.Discard();
+    throw;
   }
   // Get refuses everything outside 2xx; a 2xx other than 200 (204, 206) did not bring
   // the whole file.

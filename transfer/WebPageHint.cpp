@@ -1,6 +1,8 @@
 #include "transfer/WebPageHint.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/base/NoCase.h"
 #include "platform/base/Translate.h"
@@ -25,7 +27,10 @@ bool StartsLikeWebPage(std::string_view text) {
 
 std::string WebPageHint(const FileSystem& files, std::string_view path) {
   const auto native = files.ToNative(path);
-  if (!native) return "";
+  // Only a regular file is looked into: a FIFO in the archive's place would hold the
+  // open for ever.
+  std::error_code error;
+  if (!native || !std::filesystem::is_regular_file(*native, error)) return "";
   std::ifstream file(*native, std::ios::binary);
   char head[512];
   file.read(head, sizeof head);

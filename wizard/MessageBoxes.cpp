@@ -5,8 +5,8 @@
 
 namespace setup {
 
-bool ShowQuestion(IWizardView& view, std::string_view message) {
-  const bool yes = view.AskQuestion(_(N_("WAARSCHUWING")), message);
+bool ShowQuestion(IWizardView& view, std::string_view message, DefaultAnswer preselected) {
+  const bool yes = view.AskQuestion(_(N_("WAARSCHUWING")), message, preselected);
   LogEvent("Question box: " + std::string(message) + (yes ? " - Yes" : " - No"));
   return yes;
 }

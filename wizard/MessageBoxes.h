@@ -13,7 +13,8 @@ namespace setup {
 inline constexpr std::string_view kApplicationTitle = "Setup";
 
 // Asks a yes/no question under the translated caption "WAARSCHUWING"; true for Yes.
-bool ShowQuestion(IWizardView& view, std::string_view message);
+bool ShowQuestion(IWizardView& view, std::string_view message,
+                  DefaultAnswer preselected = DefaultAnswer::Yes);
 
 // Shows the message unchanged in the error box.
 void ShowError(IWizardView& view, std::string_view message);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Translate.h"
@@ -136,6 +137,8 @@ void TfrmMain::Guarded(const std::function<void()>& body) {
   // run-time library's own (out of memory, file system) besides ours.
   try {
     body();
+  } catch (const EAbort&) {
+    throw;  // the user ended the step: no failure of it
   } catch (const Exception& error) {
     AbortPath(error.Message());
   } catch (const std::exception& error) {
@@ -159,6 +162,12 @@ void TfrmMain::btCANCELClick() {
   const std::string question =
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
   if (!ShowQuestion(view_, question)) return;
+  if (downloading_) {
+    // A download would otherwise go on to its end, however slow the server.
+    LogEvent("Cancelled by the user during a download: the download ends, the window closes");
+    downloadCancelled_ = true;
+    return;
+  }
   LogEvent("Cancelled by the user: Abort page");
   view_.ShowPage(view_.PageCount() - 1);
   view_.HideCancel();
@@ -185,6 +194,23 @@ void TfrmMain::IdHTTPWork(int, std::int64_t workCount) {
   view_.SetProgressPosition(workCount);
 }
 
+void TfrmMain::IdHTTPWaiting() {
+  if (!downloadCancelled_) {
+    downloading_ = true;
+    try {
+      // Drawing and the desktop's questions first, as long as a screen reader's
+      // conversation lasts; then the user's clicks and keys.
+      view_.ProcessWindowMessages();
+      view_.ProcessMessages();
+    } catch (...) {
+      downloading_ = false;
+      throw;
+    }
+    downloading_ = false;
+  }
+  if (downloadCancelled_) throw EAbort("Cancelled by the user");
+}
+
 void TfrmMain::IdHTTPWorkEnd(int) {
   view_.SetProgressPosition(0);
 }
@@ -199,6 +225,8 @@ void TfrmMain::ZipMasterTotalProgress(std::int64_t, int perCent) {
 void TfrmMain::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const EAbort&) {
+    if (std::exchange(downloadCancelled_, false)) view_.Close();
   } catch (const Exception& error) {
     ShowErrorReport(view_, error.Message());
   } catch (const std::exception& error) {

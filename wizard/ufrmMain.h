@@ -35,6 +35,9 @@ class TfrmMain final : private StepContext {
   void IdHTTPWorkBegin(int workMode, std::int64_t workCountMax);
   void IdHTTPWork(int workMode, std::int64_t workCount);
   void IdHTTPWorkEnd(int workMode);
+  // The HTTP client waits for the server: the window handles its messages, clicks
+  // included, as during an extraction. Raises EAbort once the user confirmed Cancel.
+  void IdHTTPWaiting();
   // Total progress of the zip component.
   void ZipMasterTotalProgress(std::int64_t totalSize, int perCent);
 
@@ -62,6 +65,8 @@ class TfrmMain final : private StepContext {
   LanguagePlatform& languages_;
   InstallationSteps& steps_;
   WindowsEnvironment& windows_;
+  bool downloading_ = false;        // inside IdHTTPWaiting
+  bool downloadCancelled_ = false;  // Cancel confirmed during a download
 };
 
 }  // namespace setup

@@ -17,6 +17,11 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// The user stopped the work under way: nothing to report, the work just ends.
+class EAbort : public Exception {
+  using Exception::Exception;
+};
+
 // A file stream could not be created ("Cannot create file %s").
 class EFCreateError : public Exception {
   using Exception::Exception;

@@ -37,4 +37,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
 // A new file gets 0666 less the umask.
 std::error_code SaveWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// The name of a writer's temporary file beside the file name: ".<name>.<process>.<n>.tmp",
+// n telling apart the attempts of one process.
+std::string TemporaryName(std::string_view name, unsigned attempt);
+
+// Removes the temporary files beside path that writers of this program left when their
+// process died in the middle of a write; those of running processes stay.
+void RemoveStaleTemporaries(const std::filesystem::path& path);
+
 }  // namespace setup

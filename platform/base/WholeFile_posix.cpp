@@ -1,6 +1,7 @@
 #include "platform/base/WholeFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,14 +66,11 @@ std::error_code ReplaceAtomically(const fs::path& path, std::string_view bytes,
   const fs::path folder = path.parent_path().empty() ? "." : path.parent_path();
   folderRefused = false;
 
+  RemoveStaleTemporaries(path);
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    // Appended piece by piece: GCC 12 at -O3 misreads "." + std::string as an overlapping copy.
-    std::string name(".");
-    name.append(path.filename().string()).append(".").append(std::to_string(::getpid()));
-    name.append(".").append(std::to_string(counter++)).append(".tmp");
-    temp = folder / name;
+    temp = folder / TemporaryName(path.filename().string(), counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       const std::error_code error = LastError();
@@ -149,6 +147,44 @@ std::error_code RewriteInPlace(const fs::path& path, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string TemporaryName(std::string_view name, unsigned attempt) {
+  // Appended piece by piece: GCC 12 at -O3 misreads "." + std::string as an overlapping copy.
+  std::string temp(".");
+  temp.append(name).append(".").append(std::to_string(::getpid()));
+  temp.append(".").append(std::to_string(attempt)).append(".tmp");
+  return temp;
+}
+
+void RemoveStaleTemporaries(const fs::path& path) {
+  const std::string prefix = "." + path.filename().string() + ".";
+  const fs::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  // A folder with a crowd of entries is not searched to its end: a bound on the work.
+  int looked = 0;
+  for (; !error && entries != fs::directory_iterator() && looked < 100000;
+       entries.increment(error), ++looked) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string_view::npos) continue;
+    const std::string_view process = middle.substr(0, dot);
+    const std::string_view attempt = middle.substr(dot + 1);
+    const auto digits = [](std::string_view text) {
+      return !text.empty() && text.size() < 10 &&
+             text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(process) || !digits(attempt)) continue;
+    const auto pid = static_cast<pid_t>(std::stol(std::string(process)));
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entries->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      ::unlink(entries->path().c_str());
+  }
+}
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, std::uintmax_t maxSize) {
   struct stat info {};

@@ -5,6 +5,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
+#include "platform/base/WholeFile.h"
 
 namespace setup {
 namespace {

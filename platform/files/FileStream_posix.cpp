@@ -8,7 +8,9 @@
 
 #include <cerrno>
 
+#include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
+#include "platform/base/WholeFile.h"
 #include "platform/files/FileStream.h"
 
 namespace setup {
@@ -16,11 +18,32 @@ namespace setup {
 TFileStream::TFileStream(const FileSystem& files, std::string_view fileName, Mode) {
   const auto native = files.ToNative(fileName);
   if (!native) RaiseCreateError(fileName);
-  // Opened without truncating so that a file locked by someone else keeps its bytes;
-  // it is emptied only once the lock is ours.
-  const int fd = ::open(native->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A file held by another user of the lock keeps its bytes: it is looked at without
+  // following a link and without waiting on a FIFO, and only a regular file is locked.
+  const int held = ::open(native->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (held >= 0) {
+    struct stat info {};
+    const bool locked =
+        ::fstat(held, &info) == 0 && S_ISREG(info.st_mode) && ::flock(held, LOCK_EX | LOCK_NB) != 0;
+    ::close(held);
+    if (locked) RaiseCreateError(fileName);
+  }
+  // The download goes into a new file of our own, put in the name's place at once: a
+  // link planted under the name (symbolic or hard) is replaced, never written through,
+  // and the name holds an empty file from here on, as an emptied one would be.
+  const std::filesystem::path folder =
+      native->parent_path().empty() ? std::filesystem::path(".") : native->parent_path();
+  RemoveStaleTemporaries(*native);
+  int fd = -1;
+  std::filesystem::path temp;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = folder / TemporaryName(native->filename().string(), static_cast<unsigned>(attempt));
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) RaiseCreateError(fileName);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(temp.c_str(), native->c_str()) != 0) {
+    ::unlink(temp.c_str());
     ::close(fd);
     RaiseCreateError(fileName);
   }
@@ -46,6 +69,12 @@ void TFileStream::WriteAll(const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(static_cast<int>(file_), bytes, size);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+      // Another program took the space the drive seemed to have.
+      throw EDiskFull(Format(_(N_("Not enough free space on the drive for %s: the drive "
+                                  "filled up during the download.")),
+                             fileName_));
+    }
     if (written <= 0) throw EWriteError(_(N_("Stream write error")));
     bytes += written;
     size -= static_cast<std::size_t>(written);

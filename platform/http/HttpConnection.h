@@ -33,7 +33,8 @@ class HttpConnection {
 
   // The status line and header section together, and the receive buffer, which also
   // bounds a chunk-size line and the trailer.
-  static constexpr std::size_t kMaxHead = 8 * 1024;
+  // Servers send large policy and cookie headers; 64 KiB is what common clients take.
+  static constexpr std::size_t kMaxHead = 64 * 1024;
   static constexpr std::size_t kReceiveBuffer = 256 * 1024;
 
   // Where a request goes: the peer the socket talks to, and for https the server the
@@ -54,6 +55,7 @@ class HttpConnection {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   void SetTimeout(int timeoutMs) { timed_.SetTimeout(timeoutMs); }
+  void SetConnectTimeout(int timeoutMs) { timed_.SetConnectTimeout(timeoutMs); }
   // The limits on the stage under way; every wait of the connection keeps to them.
   StallGuard& Guard() { return guard_; }
 

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
 #include <exception>
+#include <optional>
 #include <sstream>
 
 #include "platform/base/Exception.h"
@@ -172,6 +173,38 @@ bool ChunkedNotLast(const Parser& parser) {
   return false;
 }
 
+// The content coding of the answer other than identity, when it has one: the request
+// asks for identity, and the bytes of another coding are not the file.
+std::optional<std::string> ContentCoding(const Parser& parser) {
+  for (const auto& field : parser.get()) {
+    if (field.name() != http::field::content_encoding) continue;
+    for (const auto& coding : http::token_list{field.value()}) {
+      if (!EqualsNoCase(coding, "identity")) return std::string(coding);
+    }
+  }
+  return std::nullopt;
+}
+
+// A proxy's own answer to a request it forwards, rather than the server's: the gateway
+// statuses, and any answer the proxy marks as its own (squid's X-Squid-Error, the
+// standard Proxy-Status).
+bool ProxyOwnAnswer(int code, const Parser& parser) {
+  if (code == 502 || code == 504) return true;
+  for (const auto& field : parser.get()) {
+    if (EqualsNoCase(field.name_string(), "X-Squid-Error") ||
+        EqualsNoCase(field.name_string(), "Proxy-Status"))
+      return true;
+  }
+  return false;
+}
+
+[[noreturn]] void RaiseProxyRefusal(const std::string& statusLine, int code, bool tunnel) {
+  const char* text = code >= 500 ? N_("The proxy could not reach the download server: %s")
+                     : tunnel    ? N_("The proxy refused the connection to the download server: %s")
+                                 : N_("The proxy refused the request: %s");
+  throw EIdHTTPProtocolException(Format(_(text), statusLine), code);
+}
+
 bool Accepted(int code, const Parser& parser) {
   return code >= 200 && code <= 299 &&
          parser.get().find(http::field::location) == parser.get().end();
@@ -209,7 +242,7 @@ void OpenTunnel(HttpConnection& connection, const std::string& authority, std::s
   // The answer to a CONNECT has no body, whatever its header says.
   parser.skip(true);
   ReadAnswerHead(connection, parser, line, code, Peer::kProxy);
-  if (code < 200 || code > 299) throw EIdHTTPProtocolException(line, code);
+  if (code < 200 || code > 299) RaiseProxyRefusal(line, code, true);
   // The server speaks only once it has heard from us: anything before that is the
   // proxy's.
   if (!connection.Idle()) RaiseMalformedAnswer(N_("data after the answer"), Peer::kProxy);
@@ -279,9 +312,11 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
                    cookies_->CookieHeader(url->host, url->tls, CookieJar::Clock::now()));
   HttpConnection& connection = *connection_;
   connection.SetTimeout(ReadTimeout);
+  connection.SetConnectTimeout(ConnectTimeout);
   StallGuard& guard = connection.Guard();
 
   bool accepted = false;
+  bool proxyFailed = false;
   try {
     // A kept connection may have been dropped by the server just as this request went
     // out; then the request is sent once more on a fresh connection, as nothing of it
@@ -324,7 +359,9 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
           cookies_->Store(url->host, field.value(), CookieJar::Clock::now());
         }
       }
-      if (responseCode_ == 100) {
+      // Interim answers (100 Continue, 102 Processing, 103 Early Hints, ...) announce the
+      // final one; 101 would switch the connection to another protocol, and is refused.
+      if (responseCode_ >= 100 && responseCode_ < 200 && responseCode_ != 101) {
         if (interim == kMaxInterimAnswers) RaiseMalformedAnswer(N_("too many interim answers"));
         if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
         continue;
@@ -332,6 +369,16 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
       if (ChunkedNotLast(parser)) RaiseMalformedAnswer(N_("bad Transfer-Encoding"));
 
       accepted = Accepted(responseCode_, parser);
+      if (accepted) {
+        if (const auto coding = ContentCoding(parser)) {
+          throw EIdContentCoding(Format(_(N_("The server sent the file in the content coding %s "
+                                             "instead of the file itself; it was not kept.")),
+                                        *coding));
+        }
+      }
+      if (!accepted && viaProxy && !url->tls && ProxyOwnAnswer(responseCode_, parser)) {
+        proxyFailed = true;
+      }
       DiscardStream discard;
       guard.Rate(StallLimits.BodyMinBytes, std::chrono::milliseconds(StallLimits.BodyWindowMs));
       BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes, guard);
@@ -342,6 +389,7 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
             // than how far the body came.
             if (!accepted && IsClosedByPeer(ec)) {
               connection.Close();
+              if (proxyFailed) RaiseProxyRefusal(responseText_, responseCode_, false);
               throw EIdHTTPProtocolException(responseText_, responseCode_);
             }
             BodyProgress body;
@@ -363,6 +411,7 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
     connection.Close();
     throw;
   }
+  if (proxyFailed) RaiseProxyRefusal(responseText_, responseCode_, false);
   if (!accepted) throw EIdHTTPProtocolException(responseText_, responseCode_);
 }
 

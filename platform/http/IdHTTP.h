@@ -10,12 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Exception.h"
 #include "platform/base/TextSettings.h"
 #include "platform/files/Stream.h"
 
 namespace setup {
 
 enum class TWorkMode { wmRead = 0, wmWrite = 1 };
+
+// An accepted answer whose body is not the file itself (a content coding other than
+// identity): nothing of it is worth keeping.
+class EIdContentCoding : public EIdException {
+  using EIdException::EIdException;
+};
 
 class TIdHTTP;
 class HttpConnection;
@@ -69,6 +76,9 @@ class TIdHTTP {
   TIdProxyConnectionInfo ProxyParams;
   // Milliseconds a read may wait for data before the transfer fails as timed out.
   int ReadTimeout = 60000;
+  // Milliseconds each address of the server or proxy may take to accept the connection
+  // before the next is tried; the last one's limit fails the request as timed out.
+  int ConnectTimeout = 20000;
   TIdStallLimits StallLimits;
 
   TWorkBeginEvent OnWorkBegin;

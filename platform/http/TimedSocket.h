@@ -12,6 +12,7 @@
 #pragma GCC diagnostic pop
 #include <boost/system/error_code.hpp>
 #include <functional>
+#include <vector>
 
 namespace setup {
 
@@ -25,9 +26,10 @@ class TimedSocket {
   TimedSocket(boost::asio::ip::tcp::socket& socket, const std::function<void()>& tick, int tickMs)
       : socket_(socket), tick_(tick), tickMs_(tickMs) {}
 
-  // Milliseconds a read or write may wait for the peer; connects wait as long as the
-  // system lets them.
+  // Milliseconds a read or write may wait for the peer.
   void SetTimeout(int timeoutMs) { timeoutMs_ = timeoutMs; }
+  // Milliseconds each address may take to accept a connection.
+  void SetConnectTimeout(int timeoutMs) { connectTimeoutMs_ = timeoutMs; }
   // Every wait also ends, with StalledError(), once guard's limit is broken; while the
   // guard is active, a wait past the read limit ends so too.
   void SetGuard(StallGuard* guard) { guard_ = guard; }
@@ -35,8 +37,11 @@ class TimedSocket {
   executor_type get_executor() { return socket_.get_executor(); }
   lowest_layer_type& lowest_layer() { return socket_.lowest_layer(); }
 
-  // Connects to the first endpoint that answers, ticking while each attempt lasts.
+  // Connects to the first endpoint that answers, ticking meanwhile. Addresses are tried
+  // in the order given with the families taking turns; while an attempt is pending, the
+  // next starts after a short delay, and each gives up after the connect limit.
   boost::system::error_code Connect(const boost::asio::ip::tcp::resolver::results_type& endpoints);
+  boost::system::error_code Connect(std::vector<boost::asio::ip::tcp::endpoint> endpoints);
 
   // True when the peer has sent something, or closed, that nobody has read yet.
   bool Readable();
@@ -88,6 +93,7 @@ class TimedSocket {
   const std::function<void()>& tick_;
   int tickMs_;
   int timeoutMs_ = -1;
+  int connectTimeoutMs_ = 20000;
   StallGuard* guard_ = nullptr;
 };
 

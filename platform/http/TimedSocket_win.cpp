@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/asio/error.hpp>
+#include <vector>
 
 #include "platform/http/TimedSocket.h"
 
@@ -66,23 +67,32 @@ std::size_t TimedSocket::Receive(void* data, std::size_t size, boost::system::er
 
 boost::system::error_code TimedSocket::Connect(
     const boost::asio::ip::tcp::resolver::results_type& endpoints) {
+  std::vector<boost::asio::ip::tcp::endpoint> list;
+  for (const auto& entry : endpoints) list.push_back(entry.endpoint());
+  return Connect(std::move(list));
+}
+
+// One address after the other, each within the connect limit.
+boost::system::error_code TimedSocket::Connect(
+    std::vector<boost::asio::ip::tcp::endpoint> endpoints) {
   boost::system::error_code ec = boost::asio::error::host_not_found;
-  for (const auto& entry : endpoints) {
+  for (const auto& endpoint : endpoints) {
     boost::system::error_code ignored;
     socket_.close(ignored);
-    socket_.open(entry.endpoint().protocol(), ec);
+    socket_.open(endpoint.protocol(), ec);
     if (ec) continue;
     // Non-blocking while it connects, so that the wait can tick; blocking again after.
     socket_.native_non_blocking(true, ec);
     if (ec) continue;
-    const auto endpoint = entry.endpoint();
     if (::connect(socket_.native_handle(), endpoint.data(), static_cast<int>(endpoint.size())) !=
         0) {
       ec = LastSocketError();
     }
     if (ec == boost::asio::error::in_progress || ec == boost::asio::error::would_block) {
       ec = {};
-      if (Wait(kWritable, -1, ec)) {
+      if (!Wait(kWritable, connectTimeoutMs_, ec)) {
+        if (!ec) ec = boost::asio::error::timed_out;
+      } else {
         int error = 0;
         int length = sizeof error;
         if (::getsockopt(socket_.native_handle(), SOL_SOCKET, SO_ERROR,

@@ -14,6 +14,8 @@
 namespace setup {
 namespace {
 
+constexpr std::uintmax_t kMaxSettingsFileSize = 16u << 20;
+
 // The file's lines are edited as code units of its own encoding, so that every other
 // line goes back byte for byte whatever it holds.
 template <typename Char>
@@ -22,28 +24,38 @@ using Text = std::basic_string_view<Char>;
 template <typename Char>
 struct Line {
   Text<Char> text;  // without its line end
-  Text<Char> end;   // "\r\n", "\n" or "" for a last line without one
+  Text<Char> end;   // "\r\n", "\n", "\r" or "" for a last line without one
 };
 
+// Windows' reader ends a line at CR LF, LF or a lone CR; splitting anywhere else would
+// make the writer see other keys than the program that reads the file.
 template <typename Char>
 std::vector<Line<Char>> SplitLines(Text<Char> contents) {
   std::vector<Line<Char>> lines;
   while (!contents.empty()) {
-    const std::size_t lf = contents.find(Char('\n'));
-    if (lf == Text<Char>::npos) {
+    std::size_t textEnd = 0;
+    while (textEnd < contents.size() && contents[textEnd] != Char('\n') &&
+           contents[textEnd] != Char('\r'))
+      ++textEnd;
+    if (textEnd == contents.size()) {
       lines.push_back({contents, {}});
       break;
     }
-    const std::size_t textEnd = lf > 0 && contents[lf - 1] == Char('\r') ? lf - 1 : lf;
-    lines.push_back({contents.substr(0, textEnd), contents.substr(textEnd, lf + 1 - textEnd)});
-    contents.remove_prefix(lf + 1);
+    std::size_t endSize = 1;
+    if (contents[textEnd] == Char('\r') && textEnd + 1 < contents.size() &&
+        contents[textEnd + 1] == Char('\n'))
+      endSize = 2;
+    lines.push_back({contents.substr(0, textEnd), contents.substr(textEnd, endSize)});
+    contents.remove_prefix(textEnd + endSize);
   }
   return lines;
 }
 
+// The characters Windows' reader trims around section names, keys and values.
 template <typename Char>
 bool IsBlank(Char c) {
-  return c == Char(' ') || c == Char('\t') || c == Char('\r');
+  return c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n') ||
+         c == Char('\f') || c == Char('\v');
 }
 
 template <typename Char>
@@ -115,6 +127,43 @@ std::basic_string<Char> WithProfileText(Text<Char> contents, Text<Char> section,
     out += Char('[') + String(section) + Char(']') + lineEnd + keyLine;
   }
   return out;
+}
+
+// The value Windows' reader gives for the key: the first section of the name, its first
+// key of the name, the value trimmed and a pair of quotes around it taken off.
+template <typename Char>
+std::optional<Text<Char>> ProfileValue(Text<Char> contents, Text<Char> section, Text<Char> ident) {
+  section = Trim(section);
+  ident = Trim(ident);
+  bool inSection = false, seenSection = false;
+  for (const Line<Char>& line : SplitLines(contents)) {
+    if (auto name = SectionName(line.text)) {
+      if (seenSection) return std::nullopt;
+      inSection = EqualsNoCase(*name, section);
+      seenSection = inSection;
+      continue;
+    }
+    if (!inSection || Trim(line.text).empty() || !EqualsNoCase(KeyName(line.text), ident)) continue;
+    const std::size_t equals = line.text.find(Char('='));
+    Text<Char> value =
+        equals == Text<Char>::npos ? Text<Char>{} : Trim(line.text.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == Char('"') || value.front() == Char('\'')) &&
+        value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return std::nullopt;
+}
+
+// Whether a reader that follows Windows' rules finds the value just written: a file
+// whose other lines hide or shadow the key must not be reported as written.
+template <typename Char>
+std::optional<std::basic_string<Char>> Verified(std::basic_string<Char> contents,
+                                                Text<Char> section, Text<Char> ident,
+                                                Text<Char> value) {
+  const auto read = ProfileValue<Char>(contents, section, ident);
+  if (!read || *read != value) return std::nullopt;
+  return contents;
 }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -197,9 +246,13 @@ std::optional<std::string> WithProfileStringInFile(std::string_view file, std::s
                                                    std::string_view ident, std::string_view value) {
   // A file that starts with a UTF-8 mark is read as UTF-8 past it by the readers that
   // honour the mark; the mark and that encoding stay.
-  if (file.starts_with(kUtf8Mark))
-    return std::string(kUtf8Mark) +
-           WithProfileString(file.substr(kUtf8Mark.size()), section, ident, value);
+  if (file.starts_with(kUtf8Mark)) {
+    auto text =
+        Verified<char>(WithProfileString(file.substr(kUtf8Mark.size()), section, ident, value),
+                       section, ident, value);
+    if (!text) return std::nullopt;
+    return std::string(kUtf8Mark) + *text;
+  }
 
   // A UTF-16 file with its mark stays UTF-16 in its own byte order, as Windows keeps it.
   const bool littleEndian = file.starts_with(kUtf16LeMark);
@@ -207,8 +260,10 @@ std::optional<std::string> WithProfileStringInFile(std::string_view file, std::s
     if (file.size() % 2 != 0) return std::nullopt;  // half a character: not a text we know
     const std::u16string units = FromUtf16(file.substr(2), !littleEndian);
     const std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(ident), v = Utf8ToUtf16(value);
+    const auto text = Verified<char16_t>(WithProfileText<char16_t>(units, s, k, v), s, k, v);
+    if (!text) return std::nullopt;
     std::string out(file.substr(0, 2));
-    AppendUtf16(out, WithProfileText<char16_t>(units, s, k, v), !littleEndian);
+    AppendUtf16(out, *text, !littleEndian);
     return out;
   }
 
@@ -218,7 +273,8 @@ std::optional<std::string> WithProfileStringInFile(std::string_view file, std::s
   const auto ansiIdent = Utf8ToCp1252(ident);
   const auto ansiValue = Utf8ToCp1252(value);
   if (!ansiSection || !ansiIdent || !ansiValue) return std::nullopt;
-  return WithProfileString(file, *ansiSection, *ansiIdent, *ansiValue);
+  return Verified<char>(WithProfileString(file, *ansiSection, *ansiIdent, *ansiValue), *ansiSection,
+                        *ansiIdent, *ansiValue);
 }
 
 TIniFile::TIniFile(const FileSystem& files, std::string fileName)
@@ -241,7 +297,13 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   std::string contents;
   std::error_code error;
   if (std::filesystem::exists(*native, error)) {
-    auto bytes = ReadWholeFile(*native);  // refuses a FIFO or device unopened
+    // A settings file is a few lines; a giant one (sparse, or grown by mistake) would
+    // only exhaust memory.
+    const std::uintmax_t size = std::filesystem::file_size(*native, error);
+    if (!error && size > kMaxSettingsFileSize)
+      throw EIniFileException(
+          Format(_(N_("Unable to write to %s: the file is larger than 16 MiB")), fileName_));
+    auto bytes = ReadWholeFile(*native, kMaxSettingsFileSize);  // refuses a FIFO unopened
     if (!bytes) throw fail();
     contents = std::move(*bytes);
   }
@@ -257,7 +319,24 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
       }
     }
   }
-  if (!updated || SaveWholeFile(*native, *updated)) throw fail();
+  if (!updated && !HasMark(contents) && !FirstUnrepresentable(section) &&
+      !FirstUnrepresentable(ident) && !FirstUnrepresentable(value))
+    throw EIniFileException(
+        Format(_(N_("Unable to write to %s: Windows would read the key %s otherwise than it is "
+                    "written")),
+               fileName_, std::string(ident)));
+  if (!updated) throw fail();
+  if (const std::error_code saved = SaveWholeFile(*native, *updated)) {
+    // Named where the cause is not the file: a read-only mount is no read-only file.
+    if (saved == std::errc::read_only_file_system)
+      throw EIniFileException(
+          Format(_(N_("Unable to write to %s: the file system is read-only")), fileName_));
+    if (saved == std::errc::file_too_large || saved == std::errc::no_space_on_device)
+      throw EIniFileException(
+          Format(_(N_("Unable to write to %s: the drive or the file system has no room for it")),
+                 fileName_));
+    throw fail();
+  }
 }
 
 }  // namespace setup

@@ -20,11 +20,12 @@ QString MessageText(std::string_view message) {
 
 }  // namespace
 
-bool AskYesNo(QWidget* owner, std::string_view caption, std::string_view message) {
+bool AskYesNo(QWidget* owner, std::string_view caption, std::string_view message,
+              bool yesByDefault) {
   QMessageBox box(QMessageBox::Question, FromUtf8(caption), MessageText(message),
                   QMessageBox::Yes | QMessageBox::No, owner);
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(yesByDefault ? QMessageBox::Yes : QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

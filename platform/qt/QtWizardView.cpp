@@ -329,8 +329,9 @@ void QtWizardView::Close() {
   close();
 }
 
-bool QtWizardView::AskQuestion(std::string_view caption, std::string_view message) {
-  return AskYesNo(this, caption, message);
+bool QtWizardView::AskQuestion(std::string_view caption, std::string_view message,
+                               DefaultAnswer preselected) {
+  return AskYesNo(this, caption, message, preselected == DefaultAnswer::Yes);
 }
 
 void QtWizardView::ShowErrorBox(std::string_view caption, std::string_view message,

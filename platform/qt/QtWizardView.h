@@ -70,7 +70,8 @@ class QtWizardView final : public QWidget, public IWizardView {
   void SetProgressMax(std::int64_t max) override;
   void SetProgressPosition(std::int64_t position) override;
   void Close() override;
-  bool AskQuestion(std::string_view caption, std::string_view message) override;
+  bool AskQuestion(std::string_view caption, std::string_view message,
+                   DefaultAnswer preselected = DefaultAnswer::Yes) override;
   void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) override;
 
  protected:

@@ -15,6 +15,9 @@ enum class Cursor { Default = 0, HourGlass = -11 };
 
 enum class FrontButton { Next, Finish };
 
+// The button of a question that Enter presses.
+enum class DefaultAnswer { Yes, No };
+
 enum class ErrorBoxKind {
   Error,   // the program's error box: stays on top of every other window
   Report,  // the default report of an error that no handler caught
@@ -64,7 +67,8 @@ class IWizardView {
   virtual void Close() = 0;
 
   // Modal yes/no question; true only for Yes. A carriage return starts a new line.
-  virtual bool AskQuestion(std::string_view caption, std::string_view message) = 0;
+  virtual bool AskQuestion(std::string_view caption, std::string_view message,
+                           DefaultAnswer preselected = DefaultAnswer::Yes) = 0;
   // Modal box with an error icon and one OK button, message shown unchanged.
   virtual void ShowErrorBox(std::string_view caption, std::string_view message,
                             ErrorBoxKind kind) = 0;

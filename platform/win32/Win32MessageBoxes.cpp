@@ -25,6 +25,7 @@ namespace {
 // close box answer like No.
 struct Question {
   std::wstring caption, text, yes, no;
+  bool noByDefault = false;  // Enter presses No, which has the focus
   HFONT font = nullptr;
 };
 
@@ -75,11 +76,13 @@ INT_PTR CALLBACK QuestionProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
           margin + (top - text.bottom) / 2, text.right, text.bottom);
       const int buttonsLeft = (width - 2 * buttonWidth - buttonGap) / 2;
       const int buttonsTop = margin + top + gap;
-      HWND yes = add(L"BUTTON", q->yes.c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDYES,
+      const DWORD yesStyle = q->noByDefault ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON;
+      const DWORD noStyle = q->noByDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+      HWND yes = add(L"BUTTON", q->yes.c_str(), yesStyle | WS_TABSTOP | WS_GROUP, IDYES,
                      buttonsLeft, buttonsTop, buttonWidth, buttonHeight);
-      add(L"BUTTON", q->no.c_str(), BS_PUSHBUTTON | WS_TABSTOP, IDNO,
-          buttonsLeft + buttonWidth + buttonGap, buttonsTop, buttonWidth, buttonHeight);
-      SendMessageW(dialog, DM_SETDEFID, IDYES, 0);
+      HWND no = add(L"BUTTON", q->no.c_str(), noStyle | WS_TABSTOP, IDNO,
+                    buttonsLeft + buttonWidth + buttonGap, buttonsTop, buttonWidth, buttonHeight);
+      SendMessageW(dialog, DM_SETDEFID, q->noByDefault ? IDNO : IDYES, 0);
 
       // The frame around that client area, centred on the screen.
       RECT frame{0, 0, width, height};
@@ -90,7 +93,7 @@ INT_PTR CALLBACK QuestionProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
       SetWindowPos(dialog, nullptr, screen.left + (screen.right - screen.left - outerWidth) / 2,
                    screen.top + (screen.bottom - screen.top - outerHeight) / 2, outerWidth,
                    outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-      SetFocus(yes);
+      SetFocus(q->noByDefault ? no : yes);
       return FALSE;  // the focus is set
     }
     case WM_COMMAND:
@@ -113,9 +116,9 @@ INT_PTR CALLBACK QuestionProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool AskYesNo(HWND owner, std::string_view caption, std::string_view message) {
+bool AskYesNo(HWND owner, std::string_view caption, std::string_view message, bool noByDefault) {
   Question q{Utf8ToWide(caption), MessageText(message), Utf8ToWide(_(N_("&Yes"))),
-             Utf8ToWide(_(N_("&No")))};
+             Utf8ToWide(_(N_("&No"))), noByDefault};
   // An empty dialog of the system's dialog class; its controls come in WM_INITDIALOG.
   struct alignas(4) Template {
     DLGTEMPLATE dialog;

@@ -11,7 +11,8 @@ namespace setup {
 
 // Modal question with a question mark and the buttons "&Yes" and "&No" in the current
 // language; Yes is the default, Escape and the close box answer No. True only for Yes.
-bool AskYesNo(HWND owner, std::string_view caption, std::string_view message);
+bool AskYesNo(HWND owner, std::string_view caption, std::string_view message,
+              bool noByDefault = false);
 
 // The system's message box with the error icon and one OK button; onTop keeps it above
 // every other program's windows.

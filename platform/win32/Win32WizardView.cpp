@@ -611,8 +611,9 @@ void Win32WizardView::Close() {
   if (window_) ShowWindow(window_, SW_HIDE);
 }
 
-bool Win32WizardView::AskQuestion(std::string_view caption, std::string_view message) {
-  return AskYesNo(window_, caption, message);
+bool Win32WizardView::AskQuestion(std::string_view caption, std::string_view message,
+                                  DefaultAnswer preselected) {
+  return AskYesNo(window_, caption, message, preselected == DefaultAnswer::No);
 }
 
 void Win32WizardView::ShowErrorBox(std::string_view caption, std::string_view message,

@@ -102,11 +102,13 @@ class FakeWizardView : public IWizardView {
     log.push_back("Close");
     closed = true;
   }
-  bool AskQuestion(std::string_view caption, std::string_view message) override {
+  bool AskQuestion(std::string_view caption, std::string_view message,
+                   DefaultAnswer preselected = DefaultAnswer::Yes) override {
     const bool yes = !answers.empty() && answers.front();
     if (!answers.empty()) answers.pop_front();
     log.push_back("Question " + std::string(caption) + "|" + std::string(message) + "|" +
-                  (yes ? "Yes" : "No"));
+                  (yes ? "Yes" : "No") +
+                  (preselected == DefaultAnswer::No ? "|No preselected" : ""));
     return yes;
   }
   void ShowErrorBox(std::string_view caption, std::string_view message,

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -60,6 +61,7 @@ class MessageBoxWatcher {
     QMessageBox::Icon icon;
     bool onTop;
     QStringList buttons;
+    QString preselected;  // the text of the button Enter presses
   };
 
   MessageBoxWatcher() {
@@ -79,7 +81,8 @@ class MessageBoxWatcher {
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text();
     seen.push_back({box->windowTitle(), box->text(), box->icon(),
-                    (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0, buttons});
+                    (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0, buttons,
+                    box->defaultButton() ? box->defaultButton()->text() : QString()});
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     if (!answers.empty()) {
       answer = answers.front();

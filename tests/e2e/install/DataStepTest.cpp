@@ -118,5 +118,97 @@ TEST_F(DataStep, DriveDKeepsEverythingOnD) {
   EXPECT_TRUE(fs::exists(Drive('d') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"));
 }
 
+// A second run preselects installing the data: the user's own data set is replaced only
+// after Yes to a question that preselects No, in the window's language.
+TEST_F(DataStep, SecondRunAsksBeforeReplacingAnExistingDataSet) {
+  struct Case {
+    bool french;
+    QMessageBox::StandardButton answer;
+    const char* question;
+    bool replaced;
+  };
+  const char* dutch =
+      "WAARSCHUWING|De opgegeven locatie bevat al gegevens. Die worden vervangen door een lege "
+      "gegevensset.\nWilt u de bestaande gegevens vervangen?";
+  const char* french =
+      "AVERTISSEMENT|L'emplacement indiqué contient déjà des données. Elles seront remplacées "
+      "par un jeu de données vide.\nVoulez-vous remplacer les données existantes ?";
+  for (const Case& c :
+       {Case{false, QMessageBox::No, dutch, false}, Case{false, QMessageBox::Yes, dutch, true},
+        Case{true, QMessageBox::No, french, false}}) {
+    SCOPED_TRACE(std::string(c.french ? "fr " : "nl ") + (c.replaced ? "Yes" : "No"));
+    fs::remove_all(Drive('c') / "KORVANEMAIN");
+    WriteFile(SettingsFile(), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
+    WriteFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT", "the shop's own data");
+    boxes_.seen.clear();
+    Open();
+    WalkToProxyPage('C', c.french);
+    InstallProgram();
+    boxes_.answers.push_back(c.answer);
+    Next();
+    ExpectEinde();
+    ASSERT_EQ(Boxes(), std::vector<std::string>{c.question});
+    EXPECT_EQ(boxes_.seen[0].preselected.toStdString(), c.french ? "&Non" : "&Nee");
+    EXPECT_EQ(ReadFile(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"),
+              c.replaced ? "[WINKEL]\r\nNaam=\r\n" : "the shop's own data");
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string("[SETUP]\r\nTAAL=") +
+                                            (c.french ? "FRB" : "NLB") +
+                                            "\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
+    EXPECT_TRUE(HasShortcut());
+  }
+}
+
+// What Windows would read differently from what it was given is refused before anything
+// is written; what it reads the same way is recorded as the folder that holds the data.
+TEST_F(DataStep, TypedDataLocations) {
+  struct Case {
+    const char* typed;
+    const char* recorded;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {" D:\\PLAATS\\ ", "D:\\PLAATS\\DATA"},
+      {"d:/PLAATS//SUB/./../", "D:\\PLAATS\\DATA"},
+      {"D:\\PLAATS\\SUB\\..", "D:\\PLAATS\\DATA"},
+      {" C:\\PLAATS\\", "C:\\PLAATS\\DATA"},
+      {"D:\\PLAATS.\\", nullptr},
+      {"D:\\PLAATS \\X", nullptr},
+      {"D:\\PL*AATS", nullptr},
+      {"D:\\PL\"AATS", nullptr},
+      {"D:\\A<B", nullptr},
+      {"D:\\A|B", nullptr},
+      {"D:\\A?B", nullptr},
+      {"D:\\A:B", nullptr},
+      {"PLAATS", nullptr},
+      {"D:PLAATS", nullptr},
+      {"\\\\server\\share", nullptr},
+      {"Q:\\PLAATS", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::remove_all(Drive('d') / "PLAATS");
+    fs::remove_all(Drive('c') / "PLAATS");
+    fs::remove(SettingsFile());
+    boxes_.seen.clear();
+    ToDataPage();
+    SetText(control::kDataLocation, c.typed);
+    Next();
+    if (!c.recorded) {
+      EXPECT_EQ(Page(), 5);
+      EXPECT_TRUE(View().NextEnabled());
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_TRUE(Boxes()[0].starts_with("Setup|De opgegeven locatie is geen map die Windows"))
+          << Boxes()[0];
+      EXPECT_FALSE(fs::exists(SettingsFile()));
+      EXPECT_FALSE(fs::exists(Drive('d') / "PLAATS"));
+      continue;
+    }
+    ExpectEinde();
+    EXPECT_EQ(ReadFile(SettingsFile()),
+              std::string("[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=") + c.recorded + "\r\n");
+    EXPECT_TRUE(fs::exists(Drive(static_cast<char>(c.recorded[0] + 'a' - 'A')) / "PLAATS" / "DATA" /
+                           "WINKEL.DAT"));
+  }
+}
+
 }  // namespace
 }  // namespace setup::test

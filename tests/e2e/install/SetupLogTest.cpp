@@ -192,6 +192,21 @@ TEST_F(SetupLogRun, ARefusedConnectionIsOneEscapedLine) {
   EXPECT_EQ(Matching("^Error box: Socketfout nr\\. \\d+\\\\r\\\\n").size(), 1u);
 }
 
+// A proxy typed with its user information and without a scheme shows none of it.
+TEST_F(SetupLogRun, AProxyTypedWithUserInformationIsMasked) {
+  OpenWithLog();
+  WalkToProxyPage();
+  Click(control::kUseProxy);
+  SetText(control::kProxyServer, "user:secret@127.0.0.1");
+  SetText(control::kProxyPort, "1");
+  Next();
+  ASSERT_EQ(Page(), 8);
+  const auto requests = Matching("^GET");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find(" via proxy ***@127.0.0.1:1: "), std::string::npos) << requests[0];
+  EXPECT_EQ(ReadFile(log_->Path()).find("secret"), std::string::npos);
+}
+
 TEST_F(SetupLogRun, AShortcutThatCannotBeWrittenSaysWhy) {
   fs::remove_all(Desktop());
   OpenWithLog();

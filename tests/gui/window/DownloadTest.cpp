@@ -1,6 +1,6 @@
 // The window during a download from a loopback server that sends half the file and
-// then nothing until the test lets it go: the window keeps drawing, and the user's
-// clicks and close request wait until the download has returned.
+// then nothing until the test lets it go: the window keeps drawing and answering, and
+// Cancel and the close box act as during an extraction, ending the download at once.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/Startup.h"
+#include "platform/base/Exception.h"
 #include "platform/files/FileStream.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -166,6 +167,32 @@ class DownloadTest : public ::testing::Test {
     EXPECT_TRUE(released);
   }
 
+  // Closes the window while the server holds back and expects the download to end
+  // there, unfinished.
+  void CloseWhileHeld(bool handedOver) {
+    Open();
+    view().ShowPage(kInstallMain);
+    view().SetCursor(Cursor::HourGlass);
+    bool asked = false;
+    QTimer desktop;
+    desktop.setInterval(10);
+    QObject::connect(&desktop, &QTimer::timeout, [&] {
+      if (asked || !server_.Holding()) return;
+      asked = true;
+      if (handedOver)
+        view().close();
+      else
+        QueueTheDesktopsEvents(Then::Close);
+    });
+    desktop.start();
+    EXPECT_THROW(Download(), EAbort);
+    desktop.stop();
+    EXPECT_TRUE(server_.Holding());
+    EXPECT_TRUE(view().WasClosed());
+    EXPECT_TRUE(boxes_.seen.empty());
+    view().SetCursor(Cursor::Default);
+  }
+
   bool application_ = (test::Application(), true);
   test::MessageBoxWatcher boxes_;
   test::TempDir prefix_;
@@ -178,9 +205,9 @@ class DownloadTest : public ::testing::Test {
 };
 
 // Next on the proxy page fetches the engine. While the server holds back its second
-// half, the progress bar draws the first half and the window takes the desktop's
-// expose, but the click on Cancel and the close box do nothing.
-TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
+// half, the progress bar draws the first half, the window takes the desktop's expose,
+// and a click on Cancel asks its question; No lets the download go on.
+TEST_F(DownloadTest, TheWindowPaintsAndAsksOnCancelWhileTheServerHoldsBack) {
   Open();
   for (int page = kStart; page <= kProxySettings; ++page)
     QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
@@ -193,26 +220,27 @@ TEST_F(DownloadTest, TheWindowPaintsButTakesNoInputWhileTheServerHoldsBack) {
         if (barPaints < 0) {
           barPaints = bar_.paints;
           exposes = window_events_.exposes;
-          QueueTheDesktopsEvents(Then::Both);
+          QueueTheDesktopsEvents(Then::ClickCancel);
           view().Control(control::kProgressBar)->update();
           return false;
         }
-        if (bar_.paints == barPaints || window_events_.exposes == exposes) return false;
+        if (bar_.paints == barPaints || window_events_.exposes == exposes || boxes_.seen.empty())
+          return false;
         EXPECT_EQ(view().PageIndex(), kInstallMain);
         // The busy cursor over every window of the program, not just one control, so
         // that a click anywhere visibly waits.
         EXPECT_TRUE(QApplication::overrideCursor() &&
                     QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-        EXPECT_TRUE(boxes_.seen.empty());
+        EXPECT_EQ(boxes_.seen[0].title, "WAARSCHUWING");
         EXPECT_FALSE(view().WasClosed());
         return true;
       },
       [&] { QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton); });
 
   // The step ran to its end: the engine did not match, so the abort path showed its box.
-  ASSERT_FALSE(boxes_.seen.empty());
-  EXPECT_EQ(boxes_.seen[0].title, "Setup");
-  EXPECT_EQ(boxes_.seen[0].text, "De gedownloade uitpakmodule is niet de verwachte.");
+  ASSERT_EQ(boxes_.seen.size(), 2u);
+  EXPECT_EQ(boxes_.seen[1].title, "Setup");
+  EXPECT_EQ(boxes_.seen[1].text, "De gedownloade uitpakmodule is niet de verwachte.");
   EXPECT_EQ(view().PageIndex(), kAbort);
 }
 
@@ -296,64 +324,41 @@ TEST_F(DownloadTest, AScreenReadersConversationIsAnsweredWithinAFewPasses) {
   EXPECT_LE(passesAtEnd - passesAtStart, 3);
 }
 
-// The click that came during the download is not lost: the first pass that takes
-// input afterwards acts on it.
-TEST_F(DownloadTest, TheClickActsOnceTheDownloadHasReturned) {
+// Cancel confirmed while the server holds back: the download ends at once, its
+// partial file is removed, and the window closes, with no error box.
+TEST_F(DownloadTest, CancelConfirmedDuringTheDownloadEndsItAndClosesTheWindow) {
   Open();
-  view().ShowPage(kInstallMain);
-  view().SetNextEnabled(false);
-  view().SetCursor(Cursor::HourGlass);
-  WhileHeld(
-      [&] {
-        QueueTheDesktopsEvents(Then::ClickCancel);
-        return true;
-      },
-      [&] { Download(); });
-  EXPECT_TRUE(boxes_.seen.empty());
-  EXPECT_EQ(std::filesystem::file_size(prefix_.Path() / "drive_c" / "DelZip179.dll"), 64u * 1024u);
-
-  boxes_.answers = {QMessageBox::No};
-  view().ProcessMessages();
+  for (int page = kStart; page <= kProxySettings; ++page)
+    QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
+  ASSERT_EQ(view().PageIndex(), kProxySettings);
+  boxes_.answers = {QMessageBox::Yes};
+  bool queued = false;
+  QTimer desktop;
+  desktop.setInterval(10);
+  QObject::connect(&desktop, &QTimer::timeout, [&] {
+    if (queued || !server_.Holding()) return;
+    queued = true;
+    QueueTheDesktopsEvents(Then::ClickCancel);
+  });
+  desktop.start();
+  QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
+  desktop.stop();
+  EXPECT_TRUE(server_.Holding());  // ended before the server sent the rest
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_EQ(boxes_.seen[0].title, "WAARSCHUWING");
-  EXPECT_EQ(view().PageIndex(), kInstallMain);
-  view().SetCursor(Cursor::Default);
+  EXPECT_TRUE(view().WasClosed());
+  EXPECT_FALSE(
+      std::filesystem::exists(prefix_.Path() / "drive_c" / "KORVANEMAIN" / "DelZip179.dll"));
 }
 
-// The same for the close box: the window closes at the first pass that takes input.
-TEST_F(DownloadTest, TheCloseActsOnceTheDownloadHasReturned) {
-  Open();
-  view().ShowPage(kInstallMain);
-  view().SetCursor(Cursor::HourGlass);
-  WhileHeld(
-      [&] {
-        QueueTheDesktopsEvents(Then::Close);
-        return true;
-      },
-      [&] { Download(); });
-  EXPECT_FALSE(view().WasClosed());
-  view().ProcessMessages();
-  EXPECT_TRUE(view().WasClosed());
-  view().SetCursor(Cursor::Default);
+// The close box while the server holds back, whether the desktop queues the request or
+// hands it over at once: the window closes and the download ends with it.
+TEST_F(DownloadTest, TheCloseBoxEndsTheDownloadAtOnce) {
+  CloseWhileHeld(false);
 }
 
-// A platform that hands the close request over at once, during the pass: the window
-// keeps it and closes when the step leaves the busy state.
-TEST_F(DownloadTest, ACloseHandedOverDuringTheDownloadWaitsForTheEndOfTheStep) {
-  Open();
-  view().ShowPage(kInstallMain);
-  view().SetCursor(Cursor::HourGlass);
-  WhileHeld(
-      [&] {
-        view().close();
-        EXPECT_FALSE(view().WasClosed());
-        return true;
-      },
-      [&] { Download(); });
-  EXPECT_FALSE(view().WasClosed());
-  EXPECT_TRUE(view().isVisible());
-  view().SetCursor(Cursor::Default);
-  EXPECT_TRUE(view().WasClosed());
+TEST_F(DownloadTest, ACloseHandedOverDuringTheDownloadEndsItAtOnce) {
+  CloseWhileHeld(true);
 }
 
 }  // namespace

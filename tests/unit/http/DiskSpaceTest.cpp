@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <fstream>
+
 #include "platform/base/Exception.h"
 #include "platform/files/FileStream.h"
 #include "support/FixtureChecks.h"
@@ -81,6 +83,35 @@ TEST_F(DiskSpaceTest, AnnouncedSizeThatCannotFitFailsBeforeTheFirstByte) {
   EXPECT_EQ(worked, 0);
   EXPECT_FALSE(std::filesystem::exists(LocalFile()));
   EXPECT_EQ(FreeBytes(), kDrive);
+}
+
+// Another program fills the drive once the announced size was accepted: the download
+// stops within the interval between two looks at the drive, says so, and leaves no file.
+TEST_F(DiskSpaceTest, ADriveFilledByAnotherWriterStopsTheDownload) {
+  SETUP_REQUIRE_PEER(mounted_, "root, to mount a small tmpfs,");
+  const std::size_t piece = 256 * 1024;
+  const std::size_t pieces = 40;
+  ScriptedReply sized{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(piece * pieces) +
+                      "\r\n\r\n"};
+  sized.pieces.assign(pieces, std::string(piece, 'p'));
+  const std::filesystem::path other = InstallFolder() / "other-program.dat";
+  sized.beforePiece = [&](std::size_t index) {
+    if (index != 4) return;
+    std::ofstream out(other, std::ios::binary);
+    const std::string block(65536, 'o');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  };
+  std::int64_t worked = 0;
+  http_.OnWork = [&](TIdHTTP&, TWorkMode, std::int64_t count) { worked = count; };
+
+  const std::string message = Download(sized);
+  EXPECT_TRUE(
+      message.starts_with("Not enough free space on the drive for C:\\KORVANEMAIN\\main.zip: "))
+      << message;
+  EXPECT_LE(worked, static_cast<std::int64_t>(4 * piece + (4 << 20) + piece));
+  EXPECT_FALSE(std::filesystem::exists(LocalFile()));
+  std::filesystem::remove(other);
 }
 
 TEST_F(DiskSpaceTest, WhatFitsBesideTheReserveIsDownloaded) {

@@ -31,6 +31,9 @@ struct AnswerCase {
   std::size_t filler = 0;
 };
 
+// The file of a case whose download leaves none.
+const char kRemoved[] = "<removed>";
+
 const AnswerCase kAnswers[] = {
     {"ContentLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", After::KeepOpen,
      Failure::None, "", "hello", "begin 5;work 5;end"},
@@ -48,6 +51,31 @@ const AnswerCase kAnswers[] = {
     {"ContinueThenOk",
      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", After::KeepOpen,
      Failure::None, "", "ok", "begin 2;work 2;end"},
+    // Every interim answer is read past, as HTTP/1.1 asks of a client.
+    {"EarlyHintsThenOk",
+     "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\nHTTP/1.1 102 "
+     "Processing\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+     After::KeepOpen, Failure::None, "", "ok", "begin 2;work 2;end"},
+    // Large policy and cookie headers are taken up to 64 KiB.
+    {"TwentyKiBOfHeaders",
+     "HTTP/1.1 200 OK\r\nContent-Security-Policy: " + std::string(20 * 1024, 'p') +
+         "\r\nContent-Length: 2\r\n\r\nok",
+     After::KeepOpen, Failure::None, "", "ok", "begin 2;work 2;end"},
+    {"BeyondSixtyFourKiBOfHeaders",
+     "HTTP/1.1 200 OK\r\nSet-Cookie: a=" + std::string(64 * 1024, 'c') +
+         "\r\nContent-Length: 2\r\n\r\nok",
+     After::KeepOpen, Failure::OtherClient,
+     "Malformed answer from the server: header section too large", "", ""},
+    // Encoded bytes are not the file: the download fails and its file is gone.
+    {"GzipCodingRefused",
+     "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n\x1f\x8b\x08",
+     After::KeepOpen, Failure::OtherClient,
+     "The server sent the file in the content coding gzip instead of the file itself; it was not "
+     "kept.",
+     kRemoved, ""},
+    {"IdentityCodingTaken",
+     "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\nok",
+     After::KeepOpen, Failure::None, "", "ok", "begin 2;work 2;end"},
     {"NoContent", "HTTP/1.1 204 No Content\r\n\r\n", After::KeepOpen, Failure::Status,
      "HTTP Error:204: HTTP/1.1 204 No Content", "", ""},
     {"PartialContent", "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nabc",
@@ -127,7 +155,10 @@ TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
 
   EXPECT_EQ(failure, c.failure);
   EXPECT_EQ(message, c.message);
-  EXPECT_EQ(ReadFile(LocalFile()), c.file + filler);
+  if (c.file == kRemoved)
+    EXPECT_FALSE(std::filesystem::exists(LocalFile()));
+  else
+    EXPECT_EQ(ReadFile(LocalFile()), c.file + filler);
   EXPECT_EQ(recorder.Events(), c.events);
 }
 

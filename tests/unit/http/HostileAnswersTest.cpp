@@ -74,7 +74,7 @@ const HostileCase kCases[] = {
      "",
      2},
     {"ThousandsOfHeaders",
-     {"HTTP/1.1 200 OK\r\n" + Repeat("X-H: v\r\n", 5000) + "Content-Length: 2\r\n\r\nok"},
+     {"HTTP/1.1 200 OK\r\n" + Repeat("X-H: v\r\n", 10000) + "Content-Length: 2\r\n\r\nok"},
      Malformed("header section too large"),
      "",
      2},
@@ -160,10 +160,9 @@ const HostileCase kCases[] = {
      "",
      "hello",
      2},
-    {"EarlyHintsThenOk",
-     {"HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\n\r\nHTTP/1.1 200 OK\r\n"
-      "Content-Length: 2\r\n\r\nok"},
-     "HTTP/1.1 103 Early Hints",
+    {"EndlessEarlyHints",
+     {"", After::KeepOpen, "HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\n\r\n", kFlood},
+     Malformed("too many interim answers"),
      "",
      2},
 };

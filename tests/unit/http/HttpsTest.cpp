@@ -136,7 +136,9 @@ TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
     GetFile(http_, files_, BaseUrl(server), "main.zip", kLocalPath);
     ADD_FAILURE() << "downloaded through a refused tunnel";
   } catch (const EIdHTTPProtocolException& error) {
-    EXPECT_EQ(error.Message(), "HTTP/1.1 403 Access violation");
+    EXPECT_EQ(error.Message(),
+              "The proxy refused the connection to the download server: HTTP/1.1 403 Access "
+              "violation");
     EXPECT_EQ(http_.ResponseText(), "HTTP/1.1 403 Access violation");
     EXPECT_EQ(http_.ResponseCode(), 403);
   }

@@ -62,6 +62,10 @@ const TrickleCase kTrickles[] = {
      "1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1"
      "\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n1\r\nb\r\n",
      false, kServerStopped},
+    // A burst does not pay for the trickle after it.
+    {"FastThenTrickle",
+     "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(64 * 1024, 'f'),
+     std::string(80, 'b'), false, kServerStopped},
     {"TunnelAnswer", "HTTP/1.1 200 ", std::string(80, 'C'), true, kProxyStopped},
     // A TLS record announced at 4 KiB whose bytes come one by one, through a tunnel.
     {"Handshake", "HTTP/1.1 200 Connection established\r\n\r\n",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -49,6 +50,16 @@ TEST(ProfileString, KeysAreSetAndEveryOtherLineKept) {
        "[X]\r\nTAAL=NLB\r\n[SETUP]\r\nTAAL=FRB\r\n"},
       {"8-bit text passes through", "[SETUP]\r\nNAAM=Cr\xE8me\r\n", "SETUP", "TAAL",
        "[SETUP]\r\nNAAM=Cr\xE8me\r\nTAAL=FRB\r\n"},
+      {"a lone CR ends a line as for Windows' reader", "[SETUP]\r\nTAAL=NLB\rPRINTER=LPT2\r\n",
+       "SETUP", "TAAL", "[SETUP]\r\nTAAL=FRB\r\nPRINTER=LPT2\r\n"},
+      {"a key behind a lone CR is found", "[SETUP]\r\nTAAL=NLB\rDATA_DIRECTORY=C:\\USER", "SETUP",
+       "DATA_DIRECTORY", "[SETUP]\r\nTAAL=NLB\rDATA_DIRECTORY=FRB\r\n"},
+      {"a section behind a lone CR", "[X]\rA=1\r[SETUP]\rTAAL=NLB\r", "SETUP", "TAAL",
+       "[X]\rA=1\r[SETUP]\rTAAL=FRB\r\n"},
+      {"form feed and vertical tab are trimmed", "\f[SETUP]\v\r\n\vTAAL\f=NLB\r\n", "SETUP", "TAAL",
+       "\f[SETUP]\v\r\nTAAL=FRB\r\n"},
+      {"mixed line ends, each kept", "[SETUP]\nA=1\r\rB=2\r\nC=3", "SETUP", "TAAL",
+       "[SETUP]\nA=1\r\rB=2\r\nC=3\r\nTAAL=FRB\r\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WithProfileString(c.before, c.section, c.ident, "FRB"), c.after) << c.what;
@@ -269,6 +280,63 @@ TEST_F(IniFileTest, TextsTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
     else
       EXPECT_EQ(test::ReadFile(Ini()), c.before);
   }
+}
+
+// What Windows' reader would take otherwise than it is written is never reported as
+// written, and a file too large to be a settings file is refused unread.
+TEST_F(IniFileTest, WhatWindowsWouldReadOtherwiseIsRefused) {
+  const std::string old = "[SETUP]\r\nTAAL=NLB\r\n";
+  const std::string otherwise =
+      "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: Windows would read "
+      "the key TAAL otherwise than it is written";
+  struct Case {
+    const char* what;
+    const char* value;
+  };
+  for (const Case& c : {Case{"a leading blank", " FRB"}, Case{"a trailing blank", "FRB "},
+                        Case{"quotes around it", "\"FRB\""}}) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(Ini(), old);
+    try {
+      TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", c.value);
+      ADD_FAILURE() << "written";
+    } catch (const EIniFileException& error) {
+      EXPECT_EQ(error.Message(), otherwise);
+    }
+    EXPECT_EQ(test::ReadFile(Ini()), old);
+  }
+
+  std::filesystem::resize_file(Ini(), std::uintmax_t{20} << 30);  // sparse
+  try {
+    TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+    ADD_FAILURE() << "written";
+  } catch (const EIniFileException& error) {
+    EXPECT_EQ(error.Message(),
+              "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the file is larger than 16 MiB");
+  }
+  EXPECT_EQ(std::filesystem::file_size(Ini()), std::uintmax_t{20} << 30);
+  std::filesystem::remove(Ini());
+}
+
+// What a writer killed in the middle of a write left beside the file goes with the next
+// write; a running writer's temporary file and other files stay.
+TEST_F(IniFileTest, TemporariesOfAWriterThatDiedAreRemoved) {
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::filesystem::path folder = Ini().parent_path();
+  const auto temporary = [&](const std::string& file, pid_t pid) {
+    return folder / ("." + file + "." + std::to_string(pid) + ".0.tmp");
+  };
+  test::WriteFile(temporary("SETUP.INI", dead), std::string(1 << 20, 'x'));
+  test::WriteFile(temporary("SETUP.INI", 1), "a running writer's");
+  test::WriteFile(temporary("OTHER.INI", dead), "another file's");
+  TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+  EXPECT_FALSE(std::filesystem::exists(temporary("SETUP.INI", dead)));
+  EXPECT_TRUE(std::filesystem::exists(temporary("SETUP.INI", 1)));
+  EXPECT_TRUE(std::filesystem::exists(temporary("OTHER.INI", dead)));
+  EXPECT_EQ(test::ReadFile(Ini()), "[SETUP]\r\nTAAL=FRB\r\n");
 }
 
 // The file is replaced as a whole, never rewritten where it lies: a reader holding the

@@ -38,6 +38,7 @@ TEST(UserDirs, DesktopFolderNamedByTheLastValidLine) {
       {"XDG_DESKTOP_DIR=\"$HOME/Desk#top\"\n", "/home/an/Desk#top"},
       {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"   \r\n", std::nullopt},
       {"XDG_DESKTOP_DIR=\"$HOME/a\\b\"\n", "/home/an/a\\b"},
+      {"XDG_DESKTOP_DIR=\"$HOME/a\\`b\"\n", "/home/an/a`b"},
       {"XDG_DESKTOP_DIR=\"$HOME/a\"b\n", std::nullopt},
       {"XDG_DESKTOP_DIR=\"$HOME/a\" \"b\"\n", std::nullopt},
       {"XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\" junk\n", "/home/an/A"},

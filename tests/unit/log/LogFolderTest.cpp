@@ -125,6 +125,12 @@ TEST_F(LogFolder, PlantedLinksLeadNoFolderOutOfThePrefix) {
          Environment(R"("D:\Temp")");
        },
        wine8Temp_},
+      {"drive C itself leads out of the prefix, with no Temp folder",
+       [&] {
+         fs::remove(prefix_ / "dosdevices" / "c:");
+         fs::create_directory_symlink(outside, prefix_ / "dosdevices" / "c:");
+       },
+       std::nullopt},
       {"a link that stays inside the prefix serves",
        [&] {
          fs::create_directories(prefix_ / "drive_d" / "Temp");
@@ -145,6 +151,8 @@ TEST_F(LogFolder, PlantedLinksLeadNoFolderOutOfThePrefix) {
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), before);
     fs::remove(prefix_ / "dosdevices" / "d:");
     fs::create_directory_symlink("../drive_d", prefix_ / "dosdevices" / "d:");
+    fs::remove(prefix_ / "dosdevices" / "c:");
+    fs::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
   }
 }
 

@@ -84,6 +84,26 @@ TEST_F(WinePrefixMakerTest, TheUsersOverridesStay) {
   EXPECT_EQ(test::ReadFile(tmp_ / "boot"), "winemenubuilder.exe=d\n");
 }
 
+// A user's own WINEPREFIX is not the prefix being made: wineboot sees Setup's only, once,
+// and the user's prefix is not touched.
+TEST_F(WinePrefixMakerTest, TheUsersOwnPrefixIsReplacedNotAdded) {
+  const fs::path users = tmp_ / "users-prefix";
+  fs::create_directories(users);
+  setenv("WINEPREFIX", users.c_str(), 1);
+  // Counted in the environment as the program received it: a shell keeps one of two.
+  Program("wineboot", "tr '\\0' '\\n' </proc/$$/environ | grep -c '^WINEPREFIX=' >'" +
+                          (tmp_ / "count").string() + "'\necho \"$WINEPREFIX\" >'" +
+                          (tmp_ / "boot").string() + "'\n" + kWholePrefix);
+  for (const char* tool : {"tr", "grep"})
+    if (const auto found = Which(tool)) fs::create_symlink(*found, tools_ / tool);
+  const PrefixOutcome outcome = MakeWinePrefix(prefix_, 30s, keepAlive_);
+  unsetenv("WINEPREFIX");
+  EXPECT_TRUE(outcome.made) << outcome.detail;
+  EXPECT_EQ(test::ReadFile(tmp_ / "count"), "1\n");
+  EXPECT_EQ(test::ReadFile(tmp_ / "boot"), prefix_.string() + "\n");
+  EXPECT_TRUE(fs::is_empty(users));
+}
+
 // Every failure leaves no prefix folder behind that was not there before, ends the
 // prefix's server, and tells the log what happened with the end of Wine's own output.
 TEST_F(WinePrefixMakerTest, AFailedPrefixLeavesNothingBehind) {

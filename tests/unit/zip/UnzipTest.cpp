@@ -262,12 +262,17 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
     std::string message;
   };
   MakeZip("main.zip", {{"a.txt", "a"}});
+  ASSERT_EQ(::mkfifo(Native("pipe.zip").c_str(), 0600), 0);
   // With an expected digest the engine is looked for in DLLDirectory only.
   const std::string missingEngine = "10: Cannot load the extraction engine ";
   const Case cases[] = {
       {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
            ": Cannot open archive C:\\KORVANEMAIN\\gone.zip: No such file"},
+      // A FIFO would hold an open that waits for a writer for ever.
+      {"a FIFO in the archive's place", "C:\\KORVANEMAIN\\pipe.zip", "C:\\KORVANEMAIN\\",
+       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
+           ": Cannot open archive C:\\KORVANEMAIN\\pipe.zip: Not a zip archive"},
       {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
        "2: The extraction folder Q:\\ does not exist"},
       {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
