@@ -187,7 +187,8 @@ const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 std::uint32_t Big(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -199,8 +200,8 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
   PutBig(png, static_cast<std::uint32_t>(data.size()));
   const std::string typed = std::string(type, 4) + data;
   png += typed;
-  PutBig(png, static_cast<std::uint32_t>(
-                  crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  PutBig(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
 }
 
 // RGBA rows, top first, as a PNG file.

@@ -66,8 +66,7 @@ std::string Missing32BitWineMessage(std::string_view osRelease) {
     return message + "\n\n" +
            _(N_("Install the 32-bit part of your distribution's Wine, then start the program "
                 "again."));
-  return message + "\n\n" + _(N_("Add it with these commands in a terminal:")) + "\n\n" +
-         commands;
+  return message + "\n\n" + _(N_("Add it with these commands in a terminal:")) + "\n\n" + commands;
 }
 
 }  // namespace setup

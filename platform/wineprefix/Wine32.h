@@ -17,8 +17,7 @@ inline constexpr int kWine32ProbeAnswer = 32;
 
 // Runs the probe with wine in the prefix, for at most limit: true when it ran and
 // answered. A Wine without its 32-bit part cannot start it.
-bool WineRuns32BitPrograms(const std::filesystem::path& prefix,
-                           const std::filesystem::path& probe,
+bool WineRuns32BitPrograms(const std::filesystem::path& prefix, const std::filesystem::path& probe,
                            std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // The commands that add 32-bit Wine on the distribution that os-release describes (the

@@ -28,8 +28,7 @@ double Luminance(QRgb rgb) {
     const double c = value / 255.0;
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   };
-  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-         0.0722 * channel(qBlue(rgb));
+  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
 }
 
 double Contrast(QRgb a, QRgb b) {
@@ -44,10 +43,9 @@ double TextContrast(const QImage& area) {
   for (int y = 0; y < area.height(); ++y)
     for (int x = 0; x < area.width(); ++x) ++counts[area.pixel(x, y) | 0xff000000u];
   if (counts.empty()) return 0;
-  const QRgb background =
-      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-      })->first;
+  const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
   double best = 1;
   for (const auto& [colour, count] : counts) best = std::max(best, Contrast(colour, background));
   return best;

@@ -20,7 +20,8 @@ const fs::path kNoIcon = SETUP_BINARY_DIR "/app/wine32-probe.exe";
 
 std::uint32_t Big(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -56,8 +57,8 @@ std::optional<Decoded> DecodePng(const std::string& png) {
     const std::uint32_t length = Big(png, at);
     if (at + 12 + length > png.size()) return std::nullopt;
     const std::string typed = png.substr(at + 4, 4 + length);
-    const auto sum = crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                           static_cast<uInt>(typed.size()));
+    const auto sum =
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
     if (sum != Big(png, at + 8 + length)) return std::nullopt;
     const std::string type = typed.substr(0, 4), data = typed.substr(4);
     if (type == "IHDR") {
@@ -91,9 +92,9 @@ std::string Le(std::uint32_t value, int bytes) {
 // colour rows and mask rows, bottom up.
 std::string Bitmap(std::uint32_t width, std::uint32_t height, int bits, const std::string& palette,
                    const std::string& colourRows, const std::string& maskRows) {
-  return Le(40, 4) + Le(width, 4) + Le(height * 2, 4) + Le(1, 2) + Le(static_cast<std::uint32_t>(bits), 2) +
-         Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4) + palette + colourRows +
-         maskRows;
+  return Le(40, 4) + Le(width, 4) + Le(height * 2, 4) + Le(1, 2) +
+         Le(static_cast<std::uint32_t>(bits), 2) + Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4) +
+         Le(0, 4) + Le(0, 4) + palette + colourRows + maskRows;
 }
 
 TEST(PeImage, TheDemoProgramsMachinesAndIcons) {
