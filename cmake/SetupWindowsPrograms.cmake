@@ -9,11 +9,11 @@ find_program(SETUP_MINGW32_CC i686-w64-mingw32-gcc REQUIRED)
 find_program(SETUP_MINGW32_WINDRES i686-w64-mingw32-windres REQUIRED)
 
 # setup_add_windows_program(target OUTPUT file.exe SOURCES ... [DEFINES ...] [LIBS ...]
-#                           [RESOURCES file.rc] [DEPENDS ...] [I386]):
+#                           [FLAGS ...] [RESOURCES file.rc] [DEPENDS ...] [I386]):
 # a console program, 64-bit unless I386; sources and the resource script are relative to
 # the current source folder; DEPENDS names what the resource script includes.
 function(setup_add_windows_program target)
-  cmake_parse_arguments(ARG "I386" "OUTPUT;RESOURCES" "SOURCES;DEFINES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "I386" "OUTPUT;RESOURCES" "SOURCES;DEFINES;LIBS;FLAGS;DEPENDS" ${ARGN})
   set(sources "")
   foreach(source IN LISTS ARG_SOURCES)
     list(APPEND sources "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
@@ -40,7 +40,7 @@ function(setup_add_windows_program target)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
     ${compile_resources}
     COMMAND "${cc}" -std=c11 -O2 -Wall -Wextra -Werror -mconsole -static-libgcc -s
-            ${ARG_DEFINES} -o "${ARG_OUTPUT}" ${sources} ${objects} ${ARG_LIBS}
+            ${ARG_FLAGS} ${ARG_DEFINES} -o "${ARG_OUTPUT}" ${sources} ${objects} ${ARG_LIBS}
     DEPENDS ${sources} ${ARG_DEPENDS}
     COMMENT "Cross-compiling ${target} for Windows"
     VERBATIM)

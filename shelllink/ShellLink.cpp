@@ -9,9 +9,9 @@
 namespace setup {
 namespace {
 
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MINIMIZE = 6;
+constexpr int kShowNormal = 1;
+constexpr int kShowMaximized = 3;
+constexpr int kShowMinimized = 6;
 
 // The getters' buffers hold 256 characters, the NUL included.
 constexpr int kBufferSize = 256;
@@ -38,13 +38,13 @@ void TShellLink::Write() {
   link->SetPath(programFile_.c_str());
   switch (windowState_) {
     case wsNormal:
-      link->SetShowCmd(SW_SHOWNORMAL);
+      link->SetShowCmd(kShowNormal);
       break;
     case wsMinimized:
-      link->SetShowCmd(SW_MINIMIZE);
+      link->SetShowCmd(kShowMinimized);
       break;
     case wsMaximized:
-      link->SetShowCmd(SW_SHOWMAXIMIZED);
+      link->SetShowCmd(kShowMaximized);
       break;
   }
   if (workingDirectory_.empty()) workingDirectory_ = ExtractFilePath(programFile_);
@@ -75,13 +75,13 @@ void TShellLink::Read() {
   int showCmd = 0;
   link->GetShowCmd(&showCmd);
   switch (showCmd) {
-    case SW_SHOWNORMAL:
+    case kShowNormal:
       windowState_ = wsNormal;
       break;
-    case SW_SHOWMAXIMIZED:
+    case kShowMaximized:
       windowState_ = wsMaximized;
       break;
-    case SW_MINIMIZE:
+    case kShowMinimized:
       windowState_ = wsMinimized;
       break;
     default:

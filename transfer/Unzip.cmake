@@ -1,3 +1,7 @@
+# Not built for Windows yet.
+if(WIN32)
+  return()
+endif()
 # Extraction of one downloaded archive through the zip component.
 setup_library(setup_unzip
   SOURCES Unzip.cpp

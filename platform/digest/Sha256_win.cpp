@@ -18,9 +18,11 @@ namespace {
 // BCrypt's functions, from System32's bcrypt.dll.
 struct BCrypt {
   decltype(&BCryptOpenAlgorithmProvider) OpenAlgorithmProvider =
-      SystemFunction<decltype(&BCryptOpenAlgorithmProvider)>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
+      SystemFunction<decltype(&BCryptOpenAlgorithmProvider)>(L"bcrypt.dll",
+                                                             "BCryptOpenAlgorithmProvider");
   decltype(&BCryptCloseAlgorithmProvider) CloseAlgorithmProvider =
-      SystemFunction<decltype(&BCryptCloseAlgorithmProvider)>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
+      SystemFunction<decltype(&BCryptCloseAlgorithmProvider)>(L"bcrypt.dll",
+                                                              "BCryptCloseAlgorithmProvider");
   decltype(&BCryptCreateHash) CreateHash =
       SystemFunction<decltype(&BCryptCreateHash)>(L"bcrypt.dll", "BCryptCreateHash");
   decltype(&BCryptHashData) HashData =

@@ -1,4 +1,5 @@
-// TIniFile: writes keys of a private profile ("settings") file the way Windows does,
+// TIniFile: writes keys of a private profile ("settings") file the way Windows does (on
+// Windows through the system's own API; the file functions below are the Linux writer's),
 // one key at a time, leaving every other line of the file exactly as it was.
 #pragma once
 

@@ -1,4 +1,5 @@
-// Where the setup log goes: the Windows temporary folder of the prefix's current user,
+// Where the setup log goes: the Windows temporary folder of the current user (on Linux,
+// that of the prefix's user),
 // where Windows installers leave their logs and support knows to look.
 #pragma once
 

@@ -1,16 +1,13 @@
 #include "platform/log/SetupLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "platform/log/LogFile.h"
 
 namespace setup {
 namespace {
@@ -29,10 +26,7 @@ SetupLog*& Current() {
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return local;
+  return log_file::LocalTime(std::chrono::system_clock::to_time_t(when));
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point when) {
@@ -62,10 +56,7 @@ std::vector<std::filesystem::path> EarlierLogs(const std::filesystem::path& fold
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!SetupLog::IsLogFileName(name)) continue;
-    struct stat info {};
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::getuid())
-      continue;
+    if (!log_file::IsOwnRegularFile(it->path())) continue;
     logs.push_back(it->path());
   }
   std::sort(logs.begin(), logs.end());
@@ -103,9 +94,9 @@ SetupLog::SetupLog(const std::filesystem::path& folder, std::chrono::system_cloc
 
 void SetupLog::OpenIn(const std::filesystem::path& folder,
                       std::chrono::system_clock::time_point now) {
-  if (fd_ >= 0) return;
+  if (file_ != log_file::kClosed) return;
   Open(folder, now);
-  if (fd_ < 0) return;
+  if (file_ == log_file::kClosed) return;
   const std::string held = std::exchange(held_, std::string());
   written_ = 0;
   WriteRaw(held);
@@ -126,13 +117,13 @@ void SetupLog::Open(const std::filesystem::path& folder,
       if (name.compare(0, today.size(), today) == 0)
         sequence = std::max(sequence, std::stoi(name.substr(today.size() + 2, 3)) + 1);
     }
-    for (; sequence <= kMaxSequence && fd_ < 0; ++sequence) {
+    for (; sequence <= kMaxSequence && file_ == log_file::kClosed; ++sequence) {
       path_ = folder / FileName(now, sequence);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND,
-                   0600);
-      if (fd_ < 0 && errno != EEXIST) break;
+      bool taken = false;
+      file_ = log_file::CreateNew(path_, taken);
+      if (file_ == log_file::kClosed && !taken) break;
     }
-    if (fd_ < 0) {
+    if (file_ == log_file::kClosed) {
       path_.clear();
       return;
     }
@@ -148,7 +139,7 @@ void SetupLog::Open(const std::filesystem::path& folder,
 }
 
 SetupLog::~SetupLog() {
-  if (fd_ >= 0) ::close(fd_);
+  if (file_ != log_file::kClosed) log_file::Close(file_);
 }
 
 void SetupLog::AddSecret(std::string secret) {
@@ -172,7 +163,7 @@ void SetupLog::Write(std::string_view event) noexcept {
       line = Timestamp(std::chrono::system_clock::now()) +
              " The log is full; nothing more is written.\r\n";
     }
-    if (fd_ >= 0) {
+    if (file_ != log_file::kClosed) {
       WriteRaw(line);
     } else {
       held_ += line;
@@ -185,8 +176,7 @@ void SetupLog::Write(std::string_view event) noexcept {
 
 void SetupLog::WriteRaw(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
+    const std::int64_t done = log_file::Append(file_, bytes);
     if (done <= 0) return;
     written_ += done;
     bytes.remove_prefix(static_cast<std::size_t>(done));

@@ -29,7 +29,7 @@ class SetupLog {
   SetupLog(const SetupLog&) = delete;
   SetupLog& operator=(const SetupLog&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != -1; }
   // Starts the log in folder when it is not open yet (no folder could take it before:
   // Wine had not made the prefix). The lines written so far, which a log that is not open
   // holds in memory within kMaxBytes, come first.
@@ -51,8 +51,8 @@ class SetupLog {
   void WriteRaw(std::string_view bytes) noexcept;
   void Open(const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
 
-  int fd_ = -1;
-  std::string held_;  // the lines written while no file was open
+  std::intptr_t file_ = -1;  // the open file; -1 when none
+  std::string held_;         // the lines written while no file was open
   std::filesystem::path path_;
   std::vector<std::string> secrets_;
   std::int64_t written_ = 0;

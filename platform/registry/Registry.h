@@ -1,25 +1,35 @@
-// TRegistry: the registry keys and text values of the current user, kept in the
-// Wine-style hive <prefix>/user.reg (the local machine's in system.reg).
+// TRegistry: the registry keys and text values of the current user: on Linux those of
+// the Wine prefix, kept in its hive user.reg (the local machine's in system.reg); on
+// Windows the system's own.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/base/FileSystem.h"
-#include "platform/registry/HiveFormat.h"
 
+// On Windows the root keys are the system's own.
+#ifdef _WIN32
+#include <windows.h>
+#else
 namespace setup {
-
 using HKEY = std::uint32_t;
 inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
 inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
+}  // namespace setup
+#endif
+
+namespace setup {
 
 class TRegistry {
  public:
   // Root HKEY_CURRENT_USER, no key open.
   explicit TRegistry(const FileSystem& files);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
 
   HKEY RootKey() const { return rootKey_; }
   // Closes the open key.
@@ -39,13 +49,17 @@ class TRegistry {
   std::string ReadString(std::string_view name) const;
 
  private:
-  std::filesystem::path HivePath() const;
+  // The values of the open key: read from the hive on Linux, the key's handle on Windows.
+  struct OpenKeyState;
+
+  // "a\\b\" becomes "a\b": empty parts are dropped.
+  static std::string NormalizeKeyPath(std::string_view path);
 
   const FileSystem& files_;
   HKEY rootKey_ = HKEY_CURRENT_USER;
   bool open_ = false;
   std::string currentPath_;
-  std::map<std::string, RegistryValue, std::less<>> values_;  // names in upper case
+  std::unique_ptr<OpenKeyState> key_;
 };
 
 }  // namespace setup

@@ -1,2 +1,4 @@
 #The running wineserver 's side of the registry, beside the hive files' own reader.
-target_sources(setup_registry PRIVATE "${CMAKE_CURRENT_LIST_DIR}/WineServer.cpp")
+if(NOT WIN32)
+  target_sources(setup_registry PRIVATE "${CMAKE_CURRENT_LIST_DIR}/WineServer.cpp")
+endif()

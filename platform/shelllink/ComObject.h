@@ -11,6 +11,11 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Translate.h"
 
+// On Windows the result codes are the system's own (with the same values), so that its
+// headers and ours agree whichever comes first.
+#ifdef _WIN32
+#include <windows.h>
+#else
 namespace setup {
 
 using HRESULT = std::int32_t;
@@ -37,6 +42,11 @@ inline bool SUCCEEDED(HRESULT hr) {
 inline bool FAILED(HRESULT hr) {
   return hr < 0;
 }
+
+}  // namespace setup
+#endif
+
+namespace setup {
 
 struct GUID {
   std::uint32_t data1;

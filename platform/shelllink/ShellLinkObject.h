@@ -15,7 +15,9 @@ namespace setup {
 inline constexpr std::uint32_t SLGP_SHORTPATH = 0x1;
 inline constexpr std::uint32_t SLGP_UNCPRIORITY = 0x2;
 inline constexpr std::uint32_t SLGP_RAWPATH = 0x4;
+#ifndef STGM_READ  // the system's headers define it alike
 inline constexpr std::uint32_t STGM_READ = 0x0;
+#endif
 
 struct FILETIME {
   std::uint32_t dwLowDateTime = 0;

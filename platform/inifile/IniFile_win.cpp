@@ -1,0 +1,96 @@
+// TIniFile on Windows: the system's own private profile API writes the key, in the
+// system's ANSI code page, as every Windows program that reads the file expects.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/base/Exception.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/Translate.h"
+#include "platform/base/WideText.h"
+#include "platform/inifile/IniFile.h"
+
+namespace setup {
+namespace {
+
+// The text in the system's ANSI code page; no value when the code page lacks one of its
+// characters, which would otherwise reach the file as another one.
+std::optional<std::string> ToAnsi(std::string_view text, std::wstring* lacking = nullptr) {
+  if (text.empty()) return std::string();
+  const std::wstring wide = Utf8ToWide(text);
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    BOOL usedDefault = FALSE;
+    const int units = at + 1 < wide.size() && IS_HIGH_SURROGATE(wide[at]) ? 2 : 1;
+    char out[8];
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data() + at, units,
+                                           out, sizeof out, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) {
+      if (lacking) *lacking = wide.substr(at, static_cast<std::size_t>(units));
+      return std::nullopt;
+    }
+    at += static_cast<std::size_t>(units - 1);
+  }
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length, nullptr,
+                      nullptr);
+  return ansi;
+}
+
+std::string CodePointName(std::wstring_view character) {
+  char32_t point = character.empty() ? 0 : character[0];
+  if (character.size() == 2)
+    point = 0x10000 + ((static_cast<char32_t>(character[0]) - 0xD800) << 10) +
+            (static_cast<char32_t>(character[1]) - 0xDC00);
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
+  return name;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(const FileSystem& files, std::string fileName)
+    : files_(files), fileName_(std::move(fileName)) {}
+
+void TIniFile::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
+  const auto fail = [&] {
+    return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
+  };
+  // A line break in a text would become lines of their own in the file, a NUL would end
+  // it: no control character is written. In UTF-8 they are single bytes.
+  for (const std::string_view text : {section, ident, value}) {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F)
+        throw EIniFileException(
+            Format(_(N_("Unable to write to %s: the text holds the control character %s")),
+                   fileName_, CodePointName(std::wstring(1, static_cast<wchar_t>(byte)))));
+    }
+  }
+  const auto native = files_.ToNative(fileName_);
+  if (!native) throw fail();
+  const auto file = ToAnsi(PathText(*native));
+  if (!file) throw fail();
+  // A read-only file is not replaced, whoever runs Setup (an administrator's write would
+  // pass the system's check).
+  const DWORD attributes = GetFileAttributesW(ApiPath(*native).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) throw fail();
+  std::optional<std::string> texts[3];
+  const std::string_view sources[3] = {section, ident, value};
+  for (int i = 0; i < 3; ++i) {
+    std::wstring lacking;
+    texts[i] = ToAnsi(sources[i], &lacking);
+    if (!texts[i])
+      throw EIniFileException(
+          Format(_(N_("Unable to write to %s: Windows-1252 has no character %s (%s)")), fileName_,
+                 WideToUtf8(lacking), CodePointName(lacking)));
+  }
+  if (!WritePrivateProfileStringA(texts[0]->c_str(), texts[1]->c_str(), texts[2]->c_str(),
+                                  file->c_str()))
+    throw fail();
+}
+
+}  // namespace setup

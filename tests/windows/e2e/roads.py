@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Setup.exe end to end under Wine: one road through the window, driven by clicks on a
+virtual display, against a loopback server on the build's base URL; then the requests
+on the wire, the settings file and the desktop shortcut read back through Windows' own
+APIs (setupread.exe), and the boxes' captions.
+
+Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
+ROAD: typical-nl, typical-fr, workstation, failing-data."""
+import http.server
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+BUILD, SOURCE, ROAD = sys.argv[1], sys.argv[2], sys.argv[3]
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAILED:", what, flush=True)
+
+
+def build_setting(name):
+    """A text constant of the build's generated settings header."""
+    with open(os.path.join(BUILD, "generated", "BuildSettings.h"), encoding="utf-8") as f:
+        match = re.search(r"%s\[\] = \"((?:[^\"\\]|\\.)*)\"" % name, f.read())
+    return match.group(1).encode().decode("unicode_escape")
+
+
+def french(text):
+    """The French translation of a Dutch window text, as po/fr.po gives it."""
+    with open(os.path.join(SOURCE, "po", "fr.po"), encoding="utf-8") as f:
+        catalogue = f.read()
+    for entry in catalogue.split("\n\n"):
+        msgid = "".join(re.findall(r'^(?:msgid )?"(.*)"$', entry.split("msgstr")[0], re.M))
+        if msgid == text:
+            return "".join(re.findall(r'^(?:msgstr )?"(.*)"$', entry.split("msgstr", 1)[1], re.M))
+    raise SystemExit("no French text for " + text)
+
+
+class Recorder(http.server.SimpleHTTPRequestHandler):
+    """Serves the catalogue folder and keeps every request's head as it arrived."""
+
+    requests = []
+
+    def parse_request(self):
+        ok = super().parse_request()
+        Recorder.requests.append(self.raw_requestline.decode("latin-1") + str(self.headers))
+        return ok
+
+    def log_message(self, *args):
+        pass
+
+
+class Road:
+    def __init__(self, work):
+        self.work = work
+        self.prefix = os.path.join(work, "prefix")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.processes = []
+
+    # The virtual display, the prefix and the server.
+    def start(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        os.close(write)
+        display = os.read(read, 16).decode().strip()
+        os.close(read)
+        self.env["DISPLAY"] = ":" + display
+        subprocess.run(["wineboot", "--init"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+
+        url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
+        www = os.path.join(self.work, "www")
+        folder = os.path.join(www, url.path.strip("/"))
+        env = dict(os.environ, SETUP_ARCHIVE_PASSWORD=build_setting("kArchivePassword"))
+        subprocess.run([os.path.join(SOURCE, "demo", "make-catalogue.sh"),
+                        os.path.join(BUILD, "engine", "DelZip179.dll"), folder,
+                        os.path.join(BUILD, "demo", "content")], env=env, check=True)
+        self.catalogue = folder
+        handler = lambda *args: Recorder(*args, directory=www)  # noqa: E731
+        self.server = http.server.ThreadingHTTPServer((url.hostname, url.port or 80), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = url
+
+    def stop(self):
+        if hasattr(self, "server"):
+            self.server.shutdown()
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        for process in self.processes:
+            process.kill()
+            process.wait()
+
+    def wine(self, *args, timeout=60):
+        return subprocess.run(["wine", *args], env=self.env, capture_output=True, timeout=timeout,
+                              encoding="utf-8", errors="replace")
+
+    def drive(self, *args, seconds=30):
+        """setupdrive.exe with a time limit; its exit status and output."""
+        args = list(args)
+        args.insert(1, str(seconds))
+        done = self.wine(os.path.join(BUILD, "tests", "windows", "setupdrive.exe"), *args,
+                         timeout=seconds + 60)
+        return done.returncode, done.stdout
+
+    def setup(self):
+        setup = subprocess.Popen(["wine", os.path.join(BUILD, "app", "Setup.exe")], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(setup)
+        return setup
+
+    def read_back(self, link=None):
+        args = [os.path.join(BUILD, "tests", "windows", "setupread.exe"),
+                "C:\\KORVANEMAIN\\SETUP.INI"] + ([link] if link else [])
+        done = self.wine(*args)
+        return dict(line.split("=", 1) for line in done.stdout.splitlines() if "=" in line)
+
+
+def text(dutch, in_french):
+    return french(dutch) if in_french else dutch
+
+
+def walk(road, in_french, data_step):
+    """Through the pages to the end of the data step; returns the box seen, if any."""
+    t = lambda dutch: text(dutch, in_french)  # noqa: E731
+    check(road.drive("wait", "Kies uw taal")[0] == 0, "the language page shows")
+    code, size = road.drive("client", seconds=0)
+    check(size.split() == ["535", "392"], "a 535 x 392 client area at 96 DPI, not " + size)
+    if in_french:
+        check(road.drive("click", "Français")[0] == 0, "Français clicked")
+    check(road.drive("click", "Volgende >")[0] == 0, "Next on the language page")
+    check(road.drive("wait", t("Welkom bij het installatie programma "))[0] == 0, "the start page")
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the start page")
+    check(road.drive("wait", t("Locatie"))[0] == 0, "the drive page")
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the drive page")
+    check(road.drive("wait", t("Proxy Instellingen"))[0] == 0, "the proxy page")
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the proxy page")
+    check(road.drive("wait", t("Gegevens installeren"), seconds=180)[0] == 0, "the data page")
+    data_step(t)
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the data page")
+
+
+def expect_request_bytes(road, names):
+    host = road.url.netloc
+    expected = ["GET %s%s HTTP/1.1\r\nHost: %s\r\nAccept: text/html, */*\r\n"
+                "Accept-Encoding: identity\r\n"
+                "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)\r\n"
+                % (road.url.path, name, host) for name in names]
+    got = [request.replace("\r\n", "\n").replace("\n", "\r\n") for request in Recorder.requests]
+    check([g.rstrip("\r\n") for g in got] == [e.rstrip("\r\n") for e in expected],
+          "the requests on the wire:\n%r\nexpected\n%r" % (got, expected))
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
+    road = Road(work)
+    in_french = ROAD == "typical-fr"
+    try:
+        road.start()
+        if ROAD == "failing-data":
+            with open(os.path.join(road.catalogue, "data.zip"), "wb") as f:
+                f.write(b"this is no zip archive\n")
+        if ROAD == "workstation":
+            os.makedirs(os.path.join(work, "shared", "GEDEELD", "DATA"))
+            with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT"), "w") as f:
+                f.write("existing")
+            os.symlink(os.path.join(work, "shared"), os.path.join(road.prefix, "dosdevices", "d:"))
+        setup = road.setup()
+
+        def data_step(t):
+            if ROAD == "workstation":
+                check(road.drive("click", t("Installeer GEEN gegevens."))[0] == 0, "no data chosen")
+                check(road.drive("type", t("Locatie voor de gegevens"), "D:\\GEDEELD")[0] == 0,
+                      "the data location typed")
+
+        walk(road, in_french, data_step)
+        t = lambda dutch: text(dutch, in_french)  # noqa: E731
+        if ROAD == "failing-data":
+            code, box = road.drive("box", seconds=120)
+            check(code == 0 and box.splitlines()[0] == "Setup", "the error box titled Setup: " + box)
+            check("Unzip Error:" in box or "data.zip" in box, "the box says what failed: " + box)
+            road.drive("answer", "OK")
+            check(road.drive("wait", t("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+        else:
+            check(road.drive("wait", t("Installatie voltooid"), seconds=120)[0] == 0, "Einde")
+            check(road.drive("box", seconds=0)[0] != 0, "no box on Einde")
+        check(road.drive("click", t("Voltooien"))[0] == 0, "Finish")
+        check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+        setup.wait(timeout=60)
+
+        names = ["DelZip179.dll", "main.zip", "upgrade.zip"]
+        if ROAD != "workstation":
+            names.append("data.zip")
+        expect_request_bytes(road, names)
+        desktop = road.read_back().get("DESKTOP", "")
+        values = road.read_back(desktop + "\\KORVANE.lnk")
+        language = "FRB" if in_french else "NLB"
+        data = {"workstation": "<missing>", "failing-data": "<missing>"}.get(
+            ROAD, "C:\\KORVANEMAIN\\DATA")
+        marker = {"workstation": "no", "failing-data": "no"}.get(ROAD, "yes")
+        expected = {"TAAL": language, "DATA_DIRECTORY": data, "WINKEL_DAT": marker,
+                    "LINK_LOAD": "0x00000000", "LINK_PATH": "C:\\KORVANEMAIN\\KORVANEMAIN.EXE",
+                    "LINK_WORKING_DIRECTORY": "C:\\KORVANEMAIN\\", "LINK_DESCRIPTION": "KORVANE",
+                    "LINK_RESOLVE": "0x00000000"}
+        for name, value in expected.items():
+            check(values.get(name) == value, "%s is %r, not %r" % (name, value, values.get(name)))
+        if ROAD == "workstation":
+            with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT")) as f:
+                check(f.read() == "existing", "the shared data set stays as it was")
+    finally:
+        road.stop()
+    if FAILURES:
+        print("%d check(s) failed on the road %s" % (len(FAILURES), ROAD))
+        sys.exit(1)
+    shutil.rmtree(work, ignore_errors=True)
+    print("The road %s ends as designed." % ROAD)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *args: sys.exit(1))
+    main()

@@ -1,0 +1,198 @@
+/* Drives Setup.exe's window from outside, as a user would, for the end-to-end tests
+ * under Wine: real mouse clicks on the controls found by their captions, the message
+ * boxes read and answered, the client area measured.
+ *
+ *   setupdrive wait SECONDS CAPTION      until a visible control shows CAPTION
+ *   setupdrive click SECONDS CAPTION     clicks the visible, enabled control CAPTION
+ *   setupdrive type SECONDS LABEL TEXT   puts TEXT into the field that LABEL names
+ *   setupdrive box SECONDS               prints the message box's title and text
+ *   setupdrive answer SECONDS BUTTON     clicks BUTTON in the message box
+ *   setupdrive client                    prints the client area's width and height
+ *   setupdrive gone SECONDS              until the window has closed
+ *
+ * Captions are UTF-8 and compared without their "&" mnemonics. Exit status 0 on success,
+ * 1 when the time ran out, 2 on a usage error. */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+static HWND found;
+static const wchar_t *wanted;
+static int wantEnabled;
+
+static void Plain(const wchar_t *in, wchar_t *out, size_t size) {
+  size_t n = 0;
+  for (; *in && n + 1 < size; ++in)
+    if (*in != L'&') out[n++] = *in;
+  out[n] = 0;
+}
+
+static int IsDialog(HWND window) {
+  wchar_t name[64];
+  GetClassNameW(window, name, 64);
+  return wcscmp(name, L"#32770") == 0;
+}
+
+static BOOL CALLBACK FindMain(HWND window, LPARAM param) {
+  wchar_t title[256];
+  DWORD process;
+  (void)param;
+  GetWindowThreadProcessId(window, &process);
+  if (!IsWindowVisible(window) || IsDialog(window)) return TRUE;
+  GetWindowTextW(window, title, 256);
+  if (wcsstr(title, L"Setup")) {
+    found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  (void)param;
+  if (IsWindowVisible(window) && IsDialog(window)) {
+    found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static BOOL CALLBACK FindCaption(HWND window, LPARAM param) {
+  wchar_t text[1024], plain[1024];
+  (void)param;
+  if (!IsWindowVisible(window) || (wantEnabled && !IsWindowEnabled(window))) return TRUE;
+  GetWindowTextW(window, text, 1024);
+  Plain(text, plain, 1024);
+  if (wcscmp(plain, wanted) == 0) {
+    found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static HWND MainWindow(void) {
+  found = NULL;
+  EnumWindows(FindMain, 0);
+  return found;
+}
+
+static HWND Box(void) {
+  found = NULL;
+  EnumWindows(FindBox, 0);
+  return found;
+}
+
+static HWND Control(HWND parent, const wchar_t *caption, int enabled) {
+  static wchar_t plain[1024];
+  Plain(caption, plain, 1024);
+  wanted = plain;
+  wantEnabled = enabled;
+  found = NULL;
+  if (parent) EnumChildWindows(parent, FindCaption, 0);
+  return found;
+}
+
+static void PrintWide(const wchar_t *text) {
+  char out[4096];
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, NULL, NULL);
+  fputs(out, stdout);
+}
+
+static void Click(HWND control) {
+  RECT rect;
+  INPUT input[3];
+  HWND top = GetAncestor(control, GA_ROOT);
+  GetWindowRect(control, &rect);
+  SetForegroundWindow(top);
+  memset(input, 0, sizeof input);
+  input[0].type = input[1].type = input[2].type = INPUT_MOUSE;
+  input[0].mi.dx = (rect.left + rect.right) / 2 * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input[0].mi.dy = (rect.top + rect.bottom) / 2 * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(3, input, sizeof(INPUT));
+}
+
+/* Runs until done() gives a window or the time runs out. */
+static HWND Await(double seconds, HWND (*done)(const wchar_t *), const wchar_t *caption) {
+  DWORD end = GetTickCount() + (DWORD)(seconds * 1000);
+  for (;;) {
+    HWND window = done(caption);
+    if (window) return window;
+    if ((LONG)(GetTickCount() - end) >= 0) return NULL;
+    Sleep(50);
+  }
+}
+
+static HWND Shown(const wchar_t *caption) { return Control(MainWindow(), caption, 0); }
+static HWND Clickable(const wchar_t *caption) { return Control(MainWindow(), caption, 1); }
+static HWND AnyBox(const wchar_t *caption) { (void)caption; return Box(); }
+static HWND BoxButton(const wchar_t *caption) { return Control(Box(), caption, 1); }
+static HWND Closed(const wchar_t *caption) {
+  (void)caption;
+  return MainWindow() ? NULL : GetDesktopWindow();
+}
+
+/* The field a label names: the first edit field after it in the window's order. */
+static HWND FieldAfter(HWND label) {
+  wchar_t name[64];
+  HWND next = GetWindow(label, GW_HWNDNEXT);
+  for (int hops = 0; next && hops < 4; ++hops, next = GetWindow(next, GW_HWNDNEXT)) {
+    GetClassNameW(next, name, 64);
+    if (IsWindowVisible(next) && _wcsicmp(name, L"Edit") == 0) return next;
+  }
+  return NULL;
+}
+
+int wmain(int argc, wchar_t **argv) {
+  double seconds = argc > 2 ? _wtof(argv[2]) : 0;
+  HWND window;
+  SetProcessDPIAware();
+  if (argc >= 4 && wcscmp(argv[1], L"wait") == 0) return Await(seconds, Shown, argv[3]) ? 0 : 1;
+  if (argc >= 4 && wcscmp(argv[1], L"click") == 0) {
+    window = Await(seconds, Clickable, argv[3]);
+    if (!window) return 1;
+    Click(window);
+    return 0;
+  }
+  if (argc >= 5 && wcscmp(argv[1], L"type") == 0) {
+    window = Await(seconds, Shown, argv[3]);
+    if (!window || !(window = FieldAfter(window))) return 1;
+    SendMessageW(window, WM_SETTEXT, 0, (LPARAM)argv[4]);
+    return 0;
+  }
+  if (argc >= 3 && wcscmp(argv[1], L"box") == 0) {
+    wchar_t title[256], text[4096];
+    HWND message;
+    window = Await(seconds, AnyBox, NULL);
+    if (!window) return 1;
+    GetWindowTextW(window, title, 256);
+    message = GetDlgItem(window, 0xFFFF);
+    text[0] = 0;
+    if (message) GetWindowTextW(message, text, 4096);
+    PrintWide(title);
+    fputs("\n", stdout);
+    PrintWide(text);
+    fputs("\n", stdout);
+    return 0;
+  }
+  if (argc >= 4 && wcscmp(argv[1], L"answer") == 0) {
+    window = Await(seconds, BoxButton, argv[3]);
+    if (!window) return 1;
+    SendMessageW(window, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (argc >= 2 && wcscmp(argv[1], L"client") == 0) {
+    RECT rect;
+    window = MainWindow();
+    if (!window) return 1;
+    GetClientRect(window, &rect);
+    printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+  }
+  if (argc >= 3 && wcscmp(argv[1], L"gone") == 0) return Await(seconds, Closed, NULL) ? 0 : 1;
+  fputs("usage: setupdrive wait|click|type|box|answer|client|gone ...\n", stderr);
+  return 2;
+}
