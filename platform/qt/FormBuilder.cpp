@@ -176,6 +176,8 @@ class Builder {
     w->setObjectName(FromUtf8(d.name));
     if (d.kind != ControlKind::Page) w->setGeometry(d.left, d.top, d.width, d.height);
     w->setFont(d.heading ? HeadingFont() : WindowFont());
+    // Read out as a heading, not as plain text.
+    if (d.heading) w->setProperty(kHeadingProperty, true);
     if (auto* label = dynamic_cast<DesignLabel*>(w))
       label->Place(QRect(d.left, d.top, d.width, d.height));
     if (!d.visible) w->setVisible(false);

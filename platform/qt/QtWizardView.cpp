@@ -150,10 +150,25 @@ class WindowAccessible final : public QAccessibleWidget {
   }
 };
 
+// A heading of the design: its text, with the heading role, so that a screen reader
+// announces it as the page's title.
+class HeadingAccessible final : public QAccessibleWidget {
+ public:
+  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<const QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 // The wizard window is a dialog to assistive technology, named by its title (a plain
 // top-level widget reads as a filler); its progress bar says its value.
 QAccessibleInterface* WizardAccessible(const QString&, QObject* object) {
   if (auto* view = dynamic_cast<QtWizardView*>(object)) return new WindowAccessible(view);
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label && label->property(kHeadingProperty).toBool() &&
+      dynamic_cast<QtWizardView*>(label->window()))
+    return new HeadingAccessible(label);
   auto* bar = qobject_cast<QProgressBar*>(object);
   if (bar && dynamic_cast<QtWizardView*>(bar->window())) return new ProgressAccessible(bar);
   return nullptr;

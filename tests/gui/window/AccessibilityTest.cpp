@@ -169,6 +169,23 @@ TEST_F(AccessibilityTest, PagesWithoutControlsAreReadThroughTheFrontButton) {
   EXPECT_TRUE(finish->text(QAccessible::Description).contains("Installatie voltooid"));
 }
 
+// Each page's title is a heading, read out with its text in the window's language.
+TEST_F(AccessibilityTest, HeadingsCarryTheHeadingRole) {
+  Open();
+  int headings = 0;
+  for (const auto& c : MainFormDesign().components) {
+    QWidget* w = view().findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+    if (!w || c.kind != ControlKind::Label) continue;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->role() == QAccessible::Heading, c.heading) << c.name;
+    if (!c.heading) continue;
+    ++headings;
+    EXPECT_EQ(node->text(QAccessible::Name).toStdString(), view().Text(c.id)) << c.name;
+  }
+  EXPECT_EQ(headings, 9);
+}
+
 // The window reports busy while a step runs, and not after.
 TEST_F(AccessibilityTest, TheWindowIsBusyWhileAStepRuns) {
   Open();
