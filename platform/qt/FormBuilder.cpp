@@ -130,7 +130,11 @@ class Builder {
         return button;
       }
       case ControlKind::Label: {
-        auto* label = new DesignLabel(text, d.wraps, parent);
+        // Read out as a heading, not as plain text: marked before its text is set, when
+        // a screen reader may first ask for it.
+        auto* label = new DesignLabel(QString(), d.wraps, parent);
+        if (d.heading) label->setProperty(kHeadingProperty, true);
+        label->setText(text);
         if (d.red) {
           QPalette red = label->palette();
           red.setColor(QPalette::WindowText, Qt::red);
@@ -176,8 +180,6 @@ class Builder {
     w->setObjectName(FromUtf8(d.name));
     if (d.kind != ControlKind::Page) w->setGeometry(d.left, d.top, d.width, d.height);
     w->setFont(d.heading ? HeadingFont() : WindowFont());
-    // Read out as a heading, not as plain text.
-    if (d.heading) w->setProperty(kHeadingProperty, true);
     if (auto* label = dynamic_cast<DesignLabel*>(w))
       label->Place(QRect(d.left, d.top, d.width, d.height));
     if (!d.visible) w->setVisible(false);

@@ -178,7 +178,7 @@ TEST_F(AccessibilityTest, HeadingsCarryTheHeadingRole) {
     if (!w || c.kind != ControlKind::Label) continue;
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
     ASSERT_NE(node, nullptr) << c.name;
-    EXPECT_EQ(node->role() == QAccessible::Heading, c.heading) << c.name;
+    EXPECT_EQ(node->role() == QAccessible::Heading, c.heading) << c.name << " " << node->role();
     if (!c.heading) continue;
     ++headings;
     EXPECT_EQ(node->text(QAccessible::Name).toStdString(), view().Text(c.id)) << c.name;
