@@ -30,18 +30,6 @@ std::string ExchangeLogLine(const TIdHTTP& http, const TIdHTTPExchange& exchange
   return line;
 }
 
-std::string StartLogLine(const FileSystem& files, const BuildConfiguration& build,
-                         const std::string& language) {
-  std::string line = std::string("Setup ") + build::kProgramVersion + " started: " + language +
-                     ", prefix " + files.Prefix().string() + ", drives";
-  if (files.FixedDrives().empty()) line += " none";
-  for (const auto& drive : files.FixedDrives())
-    line += std::string(" ") + drive.letter + ": (" + drive.root.string() + ")";
-  line += ", download base URL " + LogUrl(build.server.downloadBaseUrl) + ", engine digest " +
-          build.server.engineDigest;
-  return line;
-}
-
 // Records the window's closing, whichever way it was closed.
 class CloseLogger final : public QObject {
  public:
@@ -70,19 +58,7 @@ TranslationPlatform::~TranslationPlatform() {
 }
 
 bool TranslationPlatform::HasCatalogue(const std::string& code) const {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(
-      programFolder_ / "locale" / code / "LC_MESSAGES" / "default.mo", ignored);
-}
-
-void SetTranslationIgnoreRules(ComponentTranslator& translator) {
-  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
-  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
-  translator.TP_GlobalIgnoreClass("TFont");
-  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
-  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
+  return setup::HasCatalogue(programFolder_, code);
 }
 
 BuildConfiguration CompiledConfiguration() {
@@ -90,14 +66,7 @@ BuildConfiguration CompiledConfiguration() {
 }
 
 std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfiguration& build) {
-  const auto folder = SetupLogFolder(files);
-  auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
-  log->AddSecret(build.archivePassword);
-  // Its letters without the final blank tell as much.
-  const std::size_t last = build.archivePassword.find_last_not_of(' ');
-  if (last != std::string::npos && last + 1 < build.archivePassword.size())
-    log->AddSecret(build.archivePassword.substr(0, last + 1));
-  return log;
+  return OpenSetupLog(files, build.archivePassword);
 }
 
 SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
@@ -143,12 +112,8 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
   view_.installEventFilter(new CloseLogger(&view_));
   const ComponentDesign* container = MainFormDesign().WithRole(ControlRole::PageContainer);
   if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control(container->id))) {
-    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook, [container](int index) {
-      const auto pages = MainFormDesign().PagesOf(container->name);
-      const bool known = index >= 0 && static_cast<std::size_t>(index) < pages.size();
-      LogEvent("Page " + std::to_string(index) + " " +
-               (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : ""));
-    });
+    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook,
+                     [](int index) { LogEvent(PageLogLine(MainFormDesign(), index)); });
   }
 
   auto bind = [this](ControlId control, void (TfrmMain::*handler)()) {
@@ -164,8 +129,8 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
     form_.Dispatch([this, &folder] { form_.GegevensLocatieFolderChosen(folder); });
   });
   form_.FormCreate();
-  LogEvent(
-      StartLogLine(files, build, LanguageLogText(translation_.Catalogues().CurrentLanguage())));
+  LogEvent(StartLogLine(files, build.server.downloadBaseUrl, build.server.engineDigest,
+                        LanguageLogText(translation_.Catalogues().CurrentLanguage())));
   created_ = true;
 }
 
@@ -185,8 +150,7 @@ void SetupWindow::UseLanguage(const std::string& code) {
 }
 
 std::string SetupWindow::LanguageLogText(const std::string& code) const {
-  return "language " + code +
-         (translation_.HasCatalogue(code) ? " (catalogue found)" : " (no catalogue: design texts)");
+  return setup::LanguageLogText(translation_.ProgramFolder(), code);
 }
 void SetupWindow::TranslateWindow() {
   translation_.Translator().TranslateComponent(translatable_);

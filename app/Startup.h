@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/StartupShared.h"
 #include "app/WindowTranslation.h"
 #include "app/WineEnvironment.h"
 #include "install/InstallSteps.h"
@@ -35,6 +36,7 @@ class TranslationPlatform {
   ComponentTranslator& Translator() { return translator_; }
   // Whether a catalogue for the language lies where the platform looks for it.
   bool HasCatalogue(const std::string& code) const;
+  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
 
  private:
   std::filesystem::path programFolder_;
@@ -42,9 +44,6 @@ class TranslationPlatform {
   ComponentTranslator translator_;
   std::unique_ptr<QTranslator> qtTexts_;
 };
-
-// The texts of the window that are never translated.
-void SetTranslationIgnoreRules(ComponentTranslator& translator);
 
 // What the build fixes.
 struct BuildConfiguration {

@@ -1,5 +1,10 @@
 # Packages of the program: a .tar.gz of the installed tree and a Debian package with its
-# run-time dependencies. `cpack` in a build folder makes both.
+# run-time dependencies. `cpack` in a build folder makes both. The Windows build makes
+# a ZIP instead.
+if(WIN32)
+  include(SetupPackagingWindows)
+  return()
+endif()
 
 set(CPACK_PACKAGE_NAME "korvane-setup")
 set(CPACK_PACKAGE_VENDOR "Korvane")

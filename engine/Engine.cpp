@@ -5,7 +5,8 @@
 #include "engine/Extractor.h"
 #include "engine/Reporter.h"
 
-#define DZ_EXPORT extern "C" __attribute__((visibility("default")))
+// DZ_VISIBLE comes from the build: what makes a symbol visible differs by platform.
+#define DZ_EXPORT extern "C" DZ_VISIBLE
 
 namespace {
 

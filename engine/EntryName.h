@@ -18,4 +18,11 @@ struct EntryRoute {
 // No value when the name is absolute, names a drive or stream (":"), or climbs with "..".
 std::optional<EntryRoute> RouteOfEntry(std::string_view name);
 
+// Whether Windows can create and reach a file or folder of that name (one part of a
+// route): no device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case,
+// with or without an extension), no dot or blank at its end, none of < > : " | ? * and
+// no control character. The installed program runs on Windows or under Wine, where a
+// file of any other name would be lost to it.
+bool WindowsCanHold(std::string_view part);
+
 }  // namespace setup::engine

@@ -1,10 +1,8 @@
 #include "engine/EntryPlaces.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/SystemFiles.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -30,23 +28,15 @@ std::uint64_t U64(const unsigned char* p) {
   return static_cast<std::uint64_t>(U32(p)) | static_cast<std::uint64_t>(U32(p + 4)) << 32;
 }
 
-bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
-  auto* at = static_cast<unsigned char*>(buffer);
-  while (size > 0) {
-    const ssize_t got = pread(fd, at, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    at += got;
-    offset += static_cast<std::uint64_t>(got);
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
+bool ReadAt(NativeFile fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  int error = 0;
+  return engine::ReadAt(fd, offset, buffer, size, error);
 }
 
 // Reads a stretch of the file front to back through a small buffer.
 class Stream {
  public:
-  Stream(int fd, std::uint64_t from, std::uint64_t to) : fd_(fd), next_(from), end_(to) {}
+  Stream(NativeFile fd, std::uint64_t from, std::uint64_t to) : fd_(fd), next_(from), end_(to) {}
 
   bool Read(void* out, std::size_t size) {
     auto* at = static_cast<unsigned char*>(out);
@@ -72,7 +62,7 @@ class Stream {
     return true;
   }
 
-  int fd_;
+  NativeFile fd_;
   std::uint64_t next_;
   std::uint64_t end_;
   unsigned char buffer_[64 * 1024];
@@ -88,7 +78,7 @@ struct Directory {
 
 // The directories that end records in the file's last 64 KiB name; the zip64 record
 // stands in for an end record whose fields overflowed.
-std::vector<Directory> Candidates(int fd, std::uint64_t fileSize) {
+std::vector<Directory> Candidates(NativeFile fd, std::uint64_t fileSize) {
   std::vector<Directory> found;
   const std::size_t tail =
       static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kLongestComment + kEndRecordSize));
@@ -141,7 +131,7 @@ void ApplyZip64(const std::string& extra, std::uint64_t& size, std::uint64_t& co
 }
 
 // The places a directory gives, when it describes the very entries the library read.
-std::optional<std::vector<EntryPlace>> Parse(int fd, std::uint64_t fileSize,
+std::optional<std::vector<EntryPlace>> Parse(NativeFile fd, std::uint64_t fileSize,
                                              const Directory& directory, zip_t* archive) {
   const auto count = static_cast<std::uint64_t>(zip_get_num_entries(archive, 0));
   if (directory.count != count || directory.offset > fileSize ||
@@ -174,10 +164,9 @@ std::optional<std::vector<EntryPlace>> Parse(int fd, std::uint64_t fileSize,
 
 }  // namespace
 
-std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(int fd, zip_t* archive) {
-  struct stat info;  // not a seek: the library's stream shares the descriptor's offset
-  const std::uint64_t fileSize =
-      fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(NativeFile fd,
+                                                                     zip_t* archive) {
+  const std::uint64_t fileSize = SizeOf(fd);
   std::optional<std::vector<EntryPlace>> places;
   std::vector<Directory> tried;
   for (const Directory& directory : Candidates(fd, fileSize)) {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Descriptor.h"
+
 namespace setup::engine {
 
 struct EntryPlace {
@@ -27,6 +29,6 @@ struct PlacesRefused {
 };
 
 // The places of every entry of archive (opened by the library from fd), in its order.
-std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(int fd, zip_t* archive);
+std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(NativeFile fd, zip_t* archive);
 
 }  // namespace setup::engine

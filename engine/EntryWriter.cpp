@@ -1,13 +1,11 @@
 #include "engine/EntryWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "engine/OutputFile.h"
+#include "engine/SystemFiles.h"
 
 namespace setup::engine {
 namespace {
@@ -55,7 +53,7 @@ EntryFailure ReadOnly(const std::string& name, int error) {
 
 }  // namespace
 
-EntryWriter::EntryWriter(const dz_extract_request& request, int fd,
+EntryWriter::EntryWriter(const dz_extract_request& request, NativeFile fd,
                          const std::vector<EntryPlace>& places, Liaison& liaison)
     : request_(request), fd_(fd), places_(places), liaison_(liaison), buffer_(kChunk) {}
 
@@ -65,16 +63,10 @@ EntryWriter::~EntryWriter() {
 
 zip_t* EntryWriter::Library(int& error) {
   if (library_) return library_;
-  // A file description of its own: the library reads through a stream that seeks, which
-  // must not move under the feet of another writer. Reopened through the descriptor, it
-  // is the very file the others read.
-  const int handed = open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (handed < 0) {
-    error = ZIP_ER_OPEN;
-    return nullptr;
-  }
-  library_ = zip_fdopen(handed, ZIP_RDONLY, &error);
-  if (!library_) close(handed);
+  // A handle of its own: the library reads through a stream that seeks, which must not
+  // move under the feet of another writer.
+  int systemError = 0;
+  library_ = OpenArchiveLibrary(fd_, true, libraryFile_, error, systemError);
   return library_;
 }
 

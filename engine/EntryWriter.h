@@ -48,8 +48,8 @@ class Liaison {
 
 class EntryWriter {
  public:
-  EntryWriter(const dz_extract_request& request, int fd, const std::vector<EntryPlace>& places,
-              Liaison& liaison);
+  EntryWriter(const dz_extract_request& request, NativeFile fd,
+              const std::vector<EntryPlace>& places, Liaison& liaison);
   ~EntryWriter();
   EntryWriter(const EntryWriter&) = delete;
   EntryWriter& operator=(const EntryWriter&) = delete;
@@ -69,12 +69,14 @@ class EntryWriter {
   zip_t* Library(int& error);
 
   const dz_extract_request& request_;
-  int fd_;
+  NativeFile fd_;
   const std::vector<EntryPlace>& places_;
   Liaison& liaison_;
   RawEntryReader raw_;
   std::vector<char> buffer_;
   zip_t* library_ = nullptr;  // this writer's own handle, opened on first need
+  std::unique_ptr<Descriptor>
+      libraryFile_;  // what the library reads through, where it needs keeping
   std::uint64_t written_ = 0;
 };
 

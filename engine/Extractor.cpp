@@ -1,8 +1,5 @@
 #include "engine/Extractor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -26,7 +23,8 @@
 #include "engine/EntryPlaces.h"
 #include "engine/EntryWriter.h"
 #include "engine/FolderTree.h"
-#include "platform/base/NoCase.h"
+#include "engine/SystemFiles.h"
+#include "engine/WindowsCase.h"
 
 namespace setup::engine {
 namespace {
@@ -67,33 +65,24 @@ class KeptFile {
   explicit KeptFile(const dz_extract_request& request) {
     if (!(request.options & DZ_OPT_KEEP_FILE) || !request.keep_path) return;
     const std::string path = request.keep_path;
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(kNativeSeparators);
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) file_ = {info.st_dev, info.st_ino};
-    if (stat(folder.c_str(), &info) == 0) folder_ = {info.st_dev, info.st_ino};
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    file_ = IdentityOfPath(path);
+    folder_ = IdentityOfPath(folder);
   }
 
   // Whether writing name into the open folder would replace the kept file.
-  bool Covers(int folder, const std::string& name) const {
-    struct stat info;
-    if (file_ && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        Identity{info.st_dev, info.st_ino} == *file_)
-      return true;
-    return folder_ && EqualsNoCase(name, name_) && fstat(folder, &info) == 0 &&
-           Identity{info.st_dev, info.st_ino} == *folder_;
+  bool Covers(NativeFile folder, const std::string& name) const {
+    if (file_ && IdentityBelow(folder, name) == file_) return true;
+    return folder_ && WindowsCaseKey(name) == WindowsCaseKey(name_) &&
+           IdentityOf(folder) == folder_;
   }
 
  private:
-  struct Identity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Identity&) const = default;
-  };
   std::string name_;
-  std::optional<Identity> file_;
-  std::optional<Identity> folder_;
+  std::optional<FileIdentity> file_;
+  std::optional<FileIdentity> folder_;
 };
 
 // The calling thread plans each entry (its route, folders and name, in archive order)
@@ -104,7 +93,7 @@ class KeptFile {
 // them, so that the last error and the passwords given do not depend on timing.
 class Extraction final : private Liaison {
  public:
-  Extraction(const dz_extract_request& request, zip_t* archive, int fd,
+  Extraction(const dz_extract_request& request, zip_t* archive, NativeFile fd,
              std::vector<EntryPlace> places, Reporter& reporter)
       : request_(request),
         archive_(archive),
@@ -133,11 +122,18 @@ class Extraction final : private Liaison {
         Finished(std::move(outcome));
     }
     Finish();
+    // Said last, so that the message the user is shown names every entry passed over
+    // for its name, not only the last one.
+    if (!refusedNames_.empty() && !stop_)
+      reporter_.Error(ErrorCode(DZ_ERR_UNSAFE_NAME),
+                      "Windows cannot hold the names of " + std::to_string(refusedCount_) +
+                          " entries, which were passed over: " + refusedNames_);
     reporter_.End();
   }
 
  private:
   static constexpr unsigned kMostWriters = 4;
+  static constexpr std::size_t kMostRefusedText = 4096;
 
   // How an entry ended.
   struct Outcome {
@@ -157,6 +153,15 @@ class Extraction final : private Liaison {
     std::string name;
     std::promise<std::optional<std::string>>* answer;
   };
+
+  // Keeps the name for the closing message, within a bound that an archive of countless
+  // such names cannot stretch.
+  void NameRefused(const std::string& name) {
+    ++refusedCount_;
+    if (refusedNames_.size() > kMostRefusedText) return;
+    if (!refusedNames_.empty()) refusedNames_ += ", ";
+    refusedNames_ += refusedNames_.size() + name.size() > kMostRefusedText ? "..." : name;
+  }
 
   std::uint64_t EntrySize(zip_uint64_t index) {
     zip_stat_t stat;
@@ -206,6 +211,13 @@ class Extraction final : private Liaison {
       if (route->folder) return std::nullopt;
       if (!route->parts.empty()) route->parts.erase(route->parts.begin(), route->parts.end() - 1);
     }
+    for (const std::string& part : route->parts) {
+      if (WindowsCanHold(part)) continue;
+      NameRefused(name);
+      outcome.failure =
+          Failure(DZ_ERR_UNSAFE_NAME, "Refused " + name + ": Windows cannot hold its name");
+      return std::nullopt;
+    }
     if (route->parts.empty()) return std::nullopt;
     const std::size_t folders = route->folder ? route->parts.size() : route->parts.size() - 1;
     FolderTree::Folder folder = FolderTree::kBase;
@@ -235,9 +247,7 @@ class Extraction final : private Liaison {
     }
     if (!(request_.options & DZ_OPT_OVERWRITE)) {
       AwaitFile(job.folder + "/" + job.fileName);
-      struct stat info;
-      if (fstatat(job.directory->get(), job.fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return std::nullopt;
+      if (IdentityBelow(job.directory->get(), job.fileName)) return std::nullopt;
     }
     // Known from now on, so that a later entry spelling it otherwise replaces this one.
     // The data of an entry stored as a symbolic link is written as a plain file holding
@@ -391,7 +401,7 @@ class Extraction final : private Liaison {
 
   const dz_extract_request& request_;
   zip_t* archive_;
-  int fd_;
+  NativeFile fd_;
   std::vector<EntryPlace> places_;
   Reporter& reporter_;
   FolderTree folders_;
@@ -405,6 +415,8 @@ class Extraction final : private Liaison {
   std::map<zip_uint64_t, Outcome> finished_;  // ended, failures not yet reported
   zip_uint64_t nextReported_ = 0;
   std::atomic<bool> stop_ = false;
+  std::string refusedNames_;  // entries refused for their names, for the closing message
+  std::uint64_t refusedCount_ = 0;
 
   // Shared with the writers, under mutex_.
   std::vector<std::thread> threads_;
@@ -437,33 +449,33 @@ std::int32_t ListArchive(const char* archivePath, const char* archiveLabel, Repo
 
 std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporter) {
   const char* label = request.archive_label ? request.archive_label : request.archive_path;
-  struct stat info;
-  if (stat(request.base_dir, &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (!IsFolder(request.base_dir)) {
     reporter.Error(ErrorCode(DZ_ERR_NO_FOLDER), "The extraction folder does not exist");
     return reporter.Result();
   }
   // The library and the entries' own reads share one open file: what was checked of the
   // archive is what is extracted, whatever happens to its name meanwhile.
-  const Descriptor file(open(request.archive_path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
+  int openError = 0;
+  const std::unique_ptr<Descriptor> file = OpenArchiveFile(request.archive_path, openError);
+  if (!file->valid()) {
     OpenArchive(request.archive_path, label, reporter);  // says why, as the library sees it
     return reporter.Result();
   }
   int error = 0;
-  const int handed = dup(file.get());
-  Archive archive(handed < 0 ? nullptr : zip_fdopen(handed, ZIP_RDONLY, &error));
+  int systemError = 0;
+  std::unique_ptr<Descriptor> keeper;
+  Archive archive(OpenArchiveLibrary(file->get(), false, keeper, error, systemError));
   if (!archive) {
-    if (handed >= 0) close(handed);
-    ReportOpenFailure(handed < 0 ? ZIP_ER_OPEN : error, handed < 0 ? errno : 0, label, reporter);
+    ReportOpenFailure(error, systemError, label, reporter);
     return reporter.Result();
   }
-  auto places = ReadEntryPlaces(file.get(), archive.get());
+  auto places = ReadEntryPlaces(file->get(), archive.get());
   if (const auto* refused = std::get_if<PlacesRefused>(&places)) {
     reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, refused->zipError),
                    std::string("Refused archive ") + label + ": " + refused->text);
     return reporter.Result();
   }
-  Extraction(request, archive.get(), file.get(),
+  Extraction(request, archive.get(), file->get(),
              std::get<std::vector<EntryPlace>>(std::move(places)), reporter)
       .Run();
   return reporter.Result();

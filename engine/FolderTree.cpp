@@ -1,15 +1,11 @@
 #include "engine/FolderTree.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/base/NoCase.h"
+#include "engine/FolderAccess.h"
+
+#include "engine/WindowsCase.h"
 
 namespace setup::engine {
 namespace {
@@ -38,22 +34,7 @@ long WriterOf(const std::string& name) {
 // process still running, this one included, belong to an extraction under way.
 bool IsLeftOver(const std::string& name) {
   const long writer = WriterOf(name);
-  return writer > 0 && writer != getpid() && kill(static_cast<pid_t>(writer), 0) != 0 &&
-         errno == ESRCH;
-}
-
-// Folders are held as paths only: writing into a folder needs no right to list it.
-int OpenBelow(int parent, const std::string& name) {
-  return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// Why part could not be opened as a folder: ELOOP for a symbolic link.
-int OpenFailure(int parent, const std::string& name) {
-  const int error = errno;
-  struct stat info;
-  if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-    return ELOOP;
-  return error;
+  return writer > 0 && writer != CurrentProcessId() && ProcessHasEnded(writer);
 }
 
 }  // namespace
@@ -68,11 +49,8 @@ std::string TemporaryName(long pid, unsigned n) {
 
 FolderTree::FolderTree(std::string base) {
   nodes_.push_back({kBase, std::move(base), {}, {}, false, nullptr, 0});
-  const int fd = open(nodes_[kBase].name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    baseError_ = errno;
-    return;
-  }
+  const NativeFile fd = OpenFolderPath(nodes_[kBase].name, baseError_);
+  if (fd == kNoFile) return;
   nodes_[kBase].handle = std::make_shared<const Descriptor>(fd);
   List(kBase, fd);
 }
@@ -85,7 +63,7 @@ std::string FolderTree::Path(Folder folder) const {
   return path;
 }
 
-void FolderTree::Hold(Folder folder, int fd) {
+void FolderTree::Hold(Folder folder, NativeFile fd) {
   Node& node = nodes_[folder];
   node.handle = std::make_shared<const Descriptor>(fd);
   node.opening = ++openings_;
@@ -118,57 +96,44 @@ FolderTree::Handle FolderTree::Open(Folder folder, int& error) {
     return nullptr;
   }
   for (auto next = down.rbegin(); next != down.rend(); ++next) {
-    const int fd = OpenBelow(parent->get(), nodes_[*next].name);
-    if (fd < 0) {
-      error = OpenFailure(parent->get(), nodes_[*next].name);
-      return nullptr;
-    }
+    const NativeFile fd = OpenFolderBelow(parent->get(), nodes_[*next].name, error);
+    if (fd == kNoFile) return nullptr;
     Hold(*next, fd);
     parent = nodes_[*next].handle;
   }
   return parent;
 }
 
-void FolderTree::List(Folder folder, int fd) {
+void FolderTree::List(Folder folder, NativeFile fd) {
   if (nodes_[folder].listed) return;
   nodes_[folder].listed = true;
-  const int listing = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* dir = fdopendir(listing);
-  if (!dir) {
-    close(listing);
-    return;
-  }
-  while (const dirent* item = readdir(dir)) {
-    const std::string name = item->d_name;
-    if (IsLeftOver(name) && unlinkat(fd, name.c_str(), 0) == 0) continue;
+  ListNames(fd, [&](const std::string& name) {
+    if (IsLeftOver(name) && RemoveFileBelow(fd, name)) return;
     Add(folder, name);
-  }
-  closedir(dir);
+  });
 }
 
 std::string FolderTree::Resolve(Folder folder, const std::string& part) {
   int error = 0;
   const Handle handle = Open(folder, error);
   if (!handle) return part;
-  struct stat info;
-  if (fstatat(handle->get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return part;
+  if (HasExactName(handle->get(), part)) return part;
   List(folder, handle->get());
   const auto& names = nodes_[folder].names;
-  const auto match = names.find(AsciiLowerText(part));
+  const auto match = names.find(WindowsCaseKey(part));
   return match == names.end() ? part : match->second;
 }
 
 void FolderTree::Add(Folder folder, const std::string& name) {
-  if (nodes_[folder].names.emplace(AsciiLowerText(name), name).second) held_ += 2 * name.size();
+  if (nodes_[folder].names.emplace(WindowsCaseKey(name), name).second) held_ += 2 * name.size();
 }
 
 bool FolderTree::Knows(Folder folder, const std::string& part) const {
-  return nodes_[folder].folders.count(AsciiLowerText(part)) != 0;
+  return nodes_[folder].folders.count(WindowsCaseKey(part)) != 0;
 }
 
 int FolderTree::Enter(Folder& folder, const std::string& part) {
-  const std::string key = AsciiLowerText(part);
+  const std::string key = WindowsCaseKey(part);
   if (const auto known = nodes_[folder].folders.find(key); known != nodes_[folder].folders.end()) {
     folder = known->second;
     return 0;
@@ -177,10 +142,11 @@ int FolderTree::Enter(Folder& folder, const std::string& part) {
   const Handle parent = Open(folder, error);
   if (!parent) return error;
   const std::string existing = Resolve(folder, part);
-  const bool made = mkdirat(parent->get(), existing.c_str(), 0777) == 0;
-  if (!made && errno != EEXIST) return errno;
-  const int fd = OpenBelow(parent->get(), existing);
-  if (fd < 0) return OpenFailure(parent->get(), existing);
+  const int making = MakeFolderBelow(parent->get(), existing);
+  const bool made = making == 0;
+  if (!made && making != EEXIST) return making;
+  const NativeFile fd = OpenFolderBelow(parent->get(), existing, error);
+  if (fd == kNoFile) return error;
   if (made) Add(folder, existing);
   const auto child = static_cast<Folder>(nodes_.size());
   // A folder just made holds nothing yet: it needs no listing.

@@ -1,9 +1,9 @@
 // The folders below the extraction folder that entries lead through, each known once
-// without regard to case, as Windows names them, so that an archive replaces "Lib\A.dll"
-// when it holds "LIB/a.dll" instead of putting a second file beside it. Each folder keeps
-// only its own name: memory and work stay in proportion to the entry names, however deep.
-// Folders are reached from the extraction folder one name at a time through open
-// descriptors, never through a symbolic link, so that no entry lands outside it.
+// without regard to case for letters of every script, as Windows names them, so that an archive
+// replaces "Lib\A.dll" when it holds "LIB/a.dll" instead of putting a second file beside it. Each
+// folder keeps only its own name: memory and work stay in proportion to the entry names, however
+// deep. Folders are reached from the extraction folder one name at a time through open handles,
+// never through a symbolic link or other reparse point, so that no entry lands outside it.
 #pragma once
 
 #include <cstddef>
@@ -54,16 +54,16 @@ class FolderTree {
   struct Node {
     Folder parent;
     std::string name;                                    // as on disk
-    std::unordered_map<std::string, Folder> folders;     // lower case -> entered
-    std::unordered_map<std::string, std::string> names;  // lower case -> as on disk
+    std::unordered_map<std::string, Folder> folders;     // case key -> entered
+    std::unordered_map<std::string, std::string> names;  // case key -> as on disk
     bool listed = false;
     Handle handle;
     std::uint64_t opening = 0;  // which opening handle is, for the queue below
   };
   // Lists the folder's names once, removing what an earlier, interrupted extraction
   // left of its own temporary files there.
-  void List(Folder folder, int fd);
-  void Hold(Folder folder, int fd);
+  void List(Folder folder, NativeFile fd);
+  void Hold(Folder folder, NativeFile fd);
 
   std::vector<Node> nodes_;
   std::deque<std::pair<Folder, std::uint64_t>> opened_;  // oldest first

@@ -1,12 +1,15 @@
 // One extracted file on its way to disk: written under a temporary name beside its
 // destination and renamed over it only when complete, so that a failed entry leaves the
 // file it would have replaced as it was, and an existing link is replaced, not followed.
-// A replaced file keeps its permissions; a read-only one is not replaced.
+// A replaced file keeps its permissions; a read-only one is not replaced. One realisation
+// per platform (OutputFile_posix.cpp, OutputFile_win.cpp).
 #pragma once
 
 #include <cstddef>
 #include <ctime>
 #include <string>
+
+#include "engine/Descriptor.h"
 
 namespace setup::engine {
 
@@ -15,7 +18,7 @@ class OutputFile {
   // Each returns 0 or the system's error number. folder: an open folder, which must stay
   // open until the file is committed or gone. Create refuses a read-only destination
   // with EACCES and sets readOnly.
-  int Create(int folder, const std::string& name, bool& readOnly);
+  int Create(NativeFile folder, const std::string& name, bool& readOnly);
   int Write(const char* data, std::size_t size);
   int Commit(std::time_t modified);
 
@@ -25,8 +28,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
  private:
-  int folder_ = -1;
-  int fd_ = -1;
+  NativeFile folder_ = kNoFile;
+  NativeFile fd_ = kNoFile;
   std::string temporary_;
   std::string destination_;
 };

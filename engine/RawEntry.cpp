@@ -1,11 +1,12 @@
 #include "engine/RawEntry.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include "engine/SystemFiles.h"
 
 namespace setup::engine {
 namespace {
@@ -32,22 +33,6 @@ inline std::uint32_t CrcStep(std::uint32_t crc, unsigned char byte) {
 // errno 0: the archive ended before the entry's data.
 DecodeResult ReadFailed(int error) {
   return {DecodeResult::kDamaged, error ? ZIP_ER_READ : ZIP_ER_EOF, error};
-}
-
-// Reads exactly size bytes; false with errno set, or 0 when the file ends early.
-bool ReadAt(int fd, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = 0;
-      return false;
-    }
-    buffer += got;
-    offset += static_cast<std::uint64_t>(got);
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
 }
 
 }  // namespace
@@ -91,7 +76,7 @@ bool IsRawDecodable(const zip_stat_t& stat, const EntryPlace& place) {
 
 RawEntryReader::RawEntryReader() : in_(kChunk), out_(kChunk) {}
 
-DecodeResult RawEntryReader::Decode(int fd, const zip_stat_t& stat, const EntryPlace& place,
+DecodeResult RawEntryReader::Decode(NativeFile fd, const zip_stat_t& stat, const EntryPlace& place,
                                     const std::string& password, const Sink& sink) {
   std::uint64_t offset = place.data;
   std::uint64_t length = place.compressedSize;
@@ -100,7 +85,7 @@ DecodeResult RawEntryReader::Decode(int fd, const zip_stat_t& stat, const EntryP
   if (encrypted) {
     if (length < kCipherHeader) return {DecodeResult::kDamaged, ZIP_ER_INCONS, 0};
     unsigned char header[kCipherHeader];
-    if (!ReadAt(fd, offset, header, sizeof header)) return ReadFailed(errno);
+    if (int error = 0; !ReadAt(fd, offset, header, sizeof header, error)) return ReadFailed(error);
     cipher.Decrypt(header, sizeof header);
     // The last header byte repeats the top of the time (when the sizes follow the data)
     // or of the CRC: the only sign of a wrong password before the data.
@@ -120,14 +105,14 @@ DecodeResult RawEntryReader::Decode(int fd, const zip_stat_t& stat, const EntryP
   return result;
 }
 
-DecodeResult RawEntryReader::Copy(int fd, std::uint64_t offset, std::uint64_t length,
+DecodeResult RawEntryReader::Copy(NativeFile fd, std::uint64_t offset, std::uint64_t length,
                                   std::uint64_t size, TraditionalCipher* cipher, const Sink& sink,
                                   std::uint32_t& crc) {
   std::uint64_t written = 0;
   while (length > 0) {
     const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(length, in_.size()));
     if (written + part > size) return {DecodeResult::kTooLong, ZIP_ER_INCONS, 0};
-    if (!ReadAt(fd, offset, in_.data(), part)) return ReadFailed(errno);
+    if (int error = 0; !ReadAt(fd, offset, in_.data(), part, error)) return ReadFailed(error);
     if (cipher) cipher->Decrypt(in_.data(), part);
     crc = static_cast<std::uint32_t>(crc32(crc, in_.data(), static_cast<uInt>(part)));
     if (const int error = sink(reinterpret_cast<const char*>(in_.data()), part))
@@ -140,7 +125,7 @@ DecodeResult RawEntryReader::Copy(int fd, std::uint64_t offset, std::uint64_t le
   return {};
 }
 
-DecodeResult RawEntryReader::Inflate(int fd, std::uint64_t offset, std::uint64_t length,
+DecodeResult RawEntryReader::Inflate(NativeFile fd, std::uint64_t offset, std::uint64_t length,
                                      std::uint64_t size, TraditionalCipher* cipher,
                                      const Sink& sink, std::uint32_t& crc) {
   z_stream stream{};
@@ -153,7 +138,7 @@ DecodeResult RawEntryReader::Inflate(int fd, std::uint64_t offset, std::uint64_t
   for (;;) {
     if (stream.avail_in == 0 && length > 0) {
       const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(length, in_.size()));
-      if (!ReadAt(fd, offset, in_.data(), part)) return ReadFailed(errno);
+      if (int error = 0; !ReadAt(fd, offset, in_.data(), part, error)) return ReadFailed(error);
       if (cipher) cipher->Decrypt(in_.data(), part);
       stream.next_in = in_.data();
       stream.avail_in = static_cast<uInt>(part);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Descriptor.h"
 #include "engine/EntryPlaces.h"
 
 namespace setup::engine {
@@ -44,14 +45,15 @@ class RawEntryReader {
 
   RawEntryReader();
   // Decodes the entry at place; an encrypted one opens with password only.
-  DecodeResult Decode(int fd, const zip_stat_t& stat, const EntryPlace& place,
+  DecodeResult Decode(NativeFile fd, const zip_stat_t& stat, const EntryPlace& place,
                       const std::string& password, const Sink& sink);
 
  private:
-  DecodeResult Copy(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size,
+  DecodeResult Copy(NativeFile fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size,
                     TraditionalCipher* cipher, const Sink& sink, std::uint32_t& crc);
-  DecodeResult Inflate(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t size,
-                       TraditionalCipher* cipher, const Sink& sink, std::uint32_t& crc);
+  DecodeResult Inflate(NativeFile fd, std::uint64_t offset, std::uint64_t length,
+                       std::uint64_t size, TraditionalCipher* cipher, const Sink& sink,
+                       std::uint32_t& crc);
 
   std::vector<unsigned char> in_;
   std::vector<unsigned char> out_;

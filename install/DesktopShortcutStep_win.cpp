@@ -29,9 +29,9 @@ std::optional<std::array<std::uint64_t, 3>> FileStamp(const FileSystem& files,
   CloseHandle(file);
   if (!known) return std::nullopt;
   return std::array<std::uint64_t, 3>{
-      info.dwVolumeSerialNumber,
-      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
+      info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+          info.ftLastWriteTime.dwLowDateTime};
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ packages=(
   gettext zip unzip tinyproxy nginx-light python3 curl time
   liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
   wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 appstream
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev ccache
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev ccache osslsigncode
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
-# Not built for Windows yet.
+# Not built for Windows yet: it builds, but with it the install room would, which waits
+# for the Windows wiring of Setup.exe.
 if(WIN32)
   return()
 endif()

@@ -1,7 +1,3 @@
-# Not built for Windows yet.
-if(WIN32)
-  return()
-endif()
 # Extraction of one downloaded archive through the zip component.
 setup_library(setup_unzip
   SOURCES Unzip.cpp

@@ -28,10 +28,18 @@ add_custom_command(OUTPUT "${SETUP_ICON}"
 set_source_files_properties("${_resources}/Setup.rc" PROPERTIES
   OBJECT_DEPENDS "${SETUP_ICON};${SETUP_MANIFEST}")
 
-add_executable(Setup WIN32 Setup_win.cpp "${_resources}/Setup.rc")
-target_link_libraries(Setup PRIVATE setup_base)
+set(_design "")
+if(NOT TARGET setup_wizard)
+  # Until the wizard's room is built for Windows, its design table is compiled here.
+  set(_design "${PROJECT_SOURCE_DIR}/wizard/FormDesign.cpp")
+endif()
+add_executable(Setup WIN32 Setup_win.cpp StartupShared.cpp ${_design} "${_resources}/Setup.rc")
+target_link_libraries(Setup PRIVATE setup_win32 setup_gettext setup_log setup_view setup_base
+                      $<TARGET_NAME_IF_EXISTS:setup_wizard>)
+target_include_directories(Setup PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
 # wWinMain: the wide-character entry.
 target_link_options(Setup PRIVATE -municode)
 setup_warnings(Setup)
 set_target_properties(Setup PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+setup_sign(Setup)
 install(TARGETS Setup RUNTIME DESTINATION .)

@@ -4,15 +4,23 @@
 # runs over plain HTTP and five over TLS (a CA and a server certificate made here,
 # trusted by both tools through SSL_CERT_FILE / --cacert).
 # Prints the median throughput ratio (GetFile / curl) of each and GetFile's peak memory.
+# With WINDOWS_BUILD=<Windows build dir>, GetFile's place is taken by the Windows build's
+# download client under Wine (its own time of the download, without Wine's start; no
+# memory figure).
 # Usage: bench/download/run.sh [build dir]   (default: build/dev)
 set -euo pipefail
+windows=${WINDOWS_BUILD:-}
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/dev}
 size_mib=${SIZE_MIB:-512}
 runs=${RUNS:-5}
 
-cmake --build "$build" --target download-bench -j2 >/dev/null
+if [[ -n $windows ]]; then
+  cmake --build "$windows" --target download-bench -j2 >/dev/null
+else
+  cmake --build "$build" --target download-bench -j2 >/dev/null
+fi
 bench="$build/bench/download/download-bench"
 
 work=$(mktemp -d)
@@ -39,6 +47,7 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/catalogus/korvane
   printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost\n' >ext
   openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 \
     -extfile ext -out server.pem 2>/dev/null
+  openssl x509 -in ca.pem -outform DER -out ca.der
 )
 
 # nginx's workers run as an unprivileged user when started by root.
@@ -93,6 +102,14 @@ fetch() {
   start=$(date +%s%N)
   if [[ $tool == curl ]]; then
     curl -s --fail --cacert "$SSL_CERT_FILE" --create-dirs -o "$out/curl/main.zip" "${base}main.zip"
+  elif [[ -n $windows ]]; then
+    mkdir -p "$out/getfile/drive_c"
+    SETUP_BENCH_AUTHORITY="Z:$work/tls/ca.der" "$root/tests/windows/run-under-wine.sh" \
+      "$windows/wine-prefix" "$windows/bench/download/download-bench.exe" "${base}main.zip" \
+      "Z:$out/getfile/drive_c/main.zip" >"$work/windows.txt"
+    echo 0 >"$work/time.txt"
+    sed -n 's/^seconds //p' "$work/windows.txt"
+    return
   else
     /usr/bin/time -f "%M" -o "$work/time.txt" "$bench" "$base" main.zip "$out/getfile" >/dev/null
   fi

@@ -1,13 +1,6 @@
 #include "platform/files/FileStream.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "platform/base/SysUtils.h"
@@ -20,10 +13,6 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 // Between two looks at the drive: a few hundred reads of a fast link at most.
 constexpr std::int64_t kCheckInterval = 4 * kMiB;
 
-[[noreturn]] void RaiseCreateError(std::string_view fileName) {
-  throw EFCreateError(Format(_(N_("Cannot create file %s")), fileName));
-}
-
 // A size for the user: whole megabytes, or kilobytes below ten megabytes; rounded up
 // for what is needed, down for what is there.
 std::string SizeText(std::int64_t bytes, bool up) {
@@ -35,37 +24,21 @@ std::string SizeText(std::int64_t bytes, bool up) {
 
 }  // namespace
 
+void TFileStream::RaiseCreateError(std::string_view fileName) {
+  throw EFCreateError(Format(_(N_("Cannot create file %s")), fileName));
+}
+
 std::int64_t SpaceKeptFree(std::int64_t driveBytes) {
   return std::min(driveBytes / 20, 256 * kMiB);
 }
 
-TFileStream::TFileStream(const FileSystem& files, std::string_view fileName, Mode) {
-  const auto native = files.ToNative(fileName);
-  if (!native) RaiseCreateError(fileName);
-  // Opened without truncating so that a file locked by someone else keeps its bytes;
-  // it is emptied only once the lock is ours.
-  const int fd = ::open(native->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseCreateError(fileName);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    RaiseCreateError(fileName);
-  }
-  fd_ = fd;
-  fileName_ = std::string(fileName);
-  native_ = *native;
-}
-
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::int64_t TFileStream::Room(std::int64_t wanted, bool announced) const {
-  struct statvfs drive {};
+  std::int64_t total = 0;
+  std::int64_t available = 0;
   // A drive that cannot tell its space is not held back; the write says what fails.
-  if (::fstatvfs(fd_, &drive) != 0) return wanted;
-  const auto block = static_cast<std::int64_t>(drive.f_frsize);
-  const std::int64_t keep = SpaceKeptFree(static_cast<std::int64_t>(drive.f_blocks) * block);
-  const std::int64_t room = static_cast<std::int64_t>(drive.f_bavail) * block - keep;
+  if (!DriveSpace(total, available)) return wanted;
+  const std::int64_t keep = SpaceKeptFree(total);
+  const std::int64_t room = available - keep;
   if (wanted <= room) return room;
   const std::string usable = SizeText(written_ + std::max<std::int64_t>(room, 0), false);
   if (announced) {
@@ -88,27 +61,7 @@ void TFileStream::WriteBuffer(const void* data, std::size_t size) {
   if (count > unchecked_) unchecked_ = std::min(Room(count, false), kCheckInterval);
   unchecked_ -= count;
   written_ += count;
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EWriteError(_(N_("Stream write error")));
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-void TFileStream::Discard() {
-  if (fd_ < 0) return;
-  std::error_code ignored;
-  std::filesystem::remove(native_, ignored);
-  ::close(fd_);
-  fd_ = -1;
-}
-
-std::int64_t TFileStream::Size() const {
-  struct stat info {};
-  return ::fstat(fd_, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+  WriteAll(static_cast<const char*>(data), size);
 }
 
 }  // namespace setup

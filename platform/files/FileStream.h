@@ -44,8 +44,15 @@ class TFileStream : public TStream {
  private:
   // The bytes the file may still grow by; raises when fewer than wanted.
   std::int64_t Room(std::int64_t wanted, bool announced) const;
+  // The size of the file's drive and the bytes on it this user may still take; false
+  // when the drive cannot tell.
+  bool DriveSpace(std::int64_t& total, std::int64_t& available) const;
+  // Writes all bytes or raises EWriteError.
+  void WriteAll(const char* bytes, std::size_t size);
+  [[noreturn]] static void RaiseCreateError(std::string_view fileName);
 
-  int fd_ = -1;
+  // The open file: a descriptor, or on Windows a handle; -1 when closed.
+  std::intptr_t file_ = -1;
   std::string fileName_;
   std::filesystem::path native_;
   std::int64_t written_ = 0;

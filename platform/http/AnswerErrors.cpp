@@ -1,7 +1,6 @@
 #include "platform/http/AnswerErrors.h"
 
 #include <boost/asio/error.hpp>
-#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/http/error.hpp>
 
 #include "platform/base/Exception.h"
@@ -9,6 +8,7 @@
 #include "platform/base/Translate.h"
 #include "platform/http/SocketError.h"
 #include "platform/http/StallGuard.h"
+#include "platform/http/TlsChannel.h"
 
 namespace setup {
 namespace {
@@ -47,7 +47,7 @@ void RaiseMalformedAnswer(const char* reason, Peer from) {
 
 bool IsClosedByPeer(const boost::system::error_code& ec) {
   return ec == boost::asio::error::eof || ec == http::error::end_of_stream ||
-         ec == http::error::partial_message || ec == boost::asio::ssl::error::stream_truncated;
+         ec == http::error::partial_message || ec == TlsTruncatedError();
 }
 
 void RaiseReadError(const boost::system::error_code& ec, Peer from) {
@@ -70,7 +70,7 @@ void RaiseReadError(const boost::system::error_code& ec, Peer from) {
     }
     RaiseMalformedAnswer(N_("unreadable data"), from);
   }
-  if (ec.category() == boost::asio::error::get_ssl_category()) {
+  if (IsTlsFailure(ec)) {
     throw EIdException(
         Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
+#include <chrono>
 
 #include "platform/http/HttpUrl.h"
 #include "platform/http/TextCase.h"
@@ -92,17 +92,14 @@ std::optional<CookieJar::Clock::time_point> ParseCookieDate(std::string_view tex
   if (*day < 1 || *day > 31 || y < 1601 || *hour > 23 || *minute > 59 || *second > 59) {
     return std::nullopt;
   }
-  std::tm fields{};
-  fields.tm_year = y - 1900;
-  fields.tm_mon = *month - 1;
-  fields.tm_mday = *day;
-  fields.tm_hour = *hour;
-  fields.tm_min = *minute;
-  fields.tm_sec = *second;
-  const std::time_t seconds = ::timegm(&fields);
-  // A day the month does not have (31 April) is rolled over by timegm: no date.
-  if (fields.tm_mday != *day) return std::nullopt;
-  return CookieJar::Clock::from_time_t(seconds);
+  namespace chrono = std::chrono;
+  // A day the month does not have (31 April) is no date.
+  const chrono::year_month_day date{chrono::year{y}, chrono::month{static_cast<unsigned>(*month)},
+                                    chrono::day{static_cast<unsigned>(*day)}};
+  if (!date.ok()) return std::nullopt;
+  return chrono::time_point_cast<CookieJar::Clock::duration>(
+      chrono::sys_days{date} + chrono::hours{*hour} + chrono::minutes{*minute} +
+      chrono::seconds{*second});
 }
 
 void CookieJar::Remove(std::vector<Cookie>::iterator cookie) {

@@ -1,7 +1,5 @@
 #include "platform/http/HttpConnection.h"
 
-#include <poll.h>
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <boost/asio/write.hpp>
@@ -25,11 +23,6 @@ using boost::system::error_code;
 
 }  // namespace
 
-struct HttpConnection::Tls {
-  explicit Tls(TimedSocket& timed, net::ssl::context& context) : stream(timed, context) {}
-  TlsStream stream;
-};
-
 HttpConnection::HttpConnection(std::function<void()> tick, int tickMs)
     : tick_(std::move(tick)), timed_(socket_, tick_, tickMs) {
   timed_.SetGuard(&guard_);
@@ -41,7 +34,7 @@ HttpConnection::~HttpConnection() = default;
 
 template <typename Handler>
 decltype(auto) HttpConnection::WithStream(Handler&& handler) {
-  if (tls_) return handler(tls_->stream);
+  if (tls_) return handler(*tls_);
   return handler(timed_);
 }
 
@@ -75,9 +68,9 @@ void HttpConnection::Connect(const Route& route) {
 }
 
 void HttpConnection::StartTls(const Route& route) {
-  if (!tlsContext_) tlsContext_ = MakeTlsContext();
-  tls_ = std::make_unique<Tls>(timed_, *tlsContext_);
-  TlsHandshake(tls_->stream, route.tlsHost, route.tunnel.empty() ? Peer::kServer : Peer::kProxy);
+  if (!tlsSettings_) tlsSettings_ = MakeTlsSettings();
+  tls_ = std::make_unique<TlsChannel>(timed_, *tlsSettings_);
+  tls_->Handshake(route.tlsHost, route.tunnel.empty() ? Peer::kServer : Peer::kProxy);
 }
 
 void HttpConnection::Close() {
@@ -106,8 +99,7 @@ error_code HttpConnection::ReadMore() {
   // TLS hands out one record at a time; what has arrived behind it is taken too, so
   // that a fast link is not cut into small pieces.
   while (!ec && tls_ && buffer_.size() < buffer_.max_size() && Arrived()) {
-    buffer_.commit(
-        tls_->stream.read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
+    buffer_.commit(tls_->read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
   }
   if (ec && buffer_.size() > before) {
     closed_ = ec;
@@ -117,8 +109,7 @@ error_code HttpConnection::ReadMore() {
 }
 
 bool HttpConnection::Arrived() {
-  pollfd waiting{socket_.native_handle(), POLLIN, 0};
-  return (tls_ && SSL_pending(tls_->stream.native_handle()) > 0) || ::poll(&waiting, 1, 0) > 0;
+  return (tls_ && tls_->Pending()) || timed_.Readable();
 }
 
 error_code HttpConnection::ReadStatusLine(std::string& line, Peer from) {
@@ -186,7 +177,7 @@ error_code HttpConnection::ReadSome(Parser& parser) {
 }
 
 bool HttpConnection::Idle() const {
-  return buffer_.size() == 0 && (!tls_ || SSL_pending(tls_->stream.native_handle()) == 0);
+  return buffer_.size() == 0 && (!tls_ || !tls_->Pending());
 }
 
 }  // namespace setup

@@ -22,11 +22,10 @@
 #include "platform/http/StallGuard.h"
 #include "platform/http/TimedSocket.h"
 
-namespace boost::asio::ssl {
-class context;
-}
-
 namespace setup {
+
+class TlsChannel;
+struct TlsSettings;
 
 class HttpConnection {
  public:
@@ -97,9 +96,8 @@ class HttpConnection {
   TimedSocket timed_;
   StallGuard guard_;
   boost::system::error_code closed_;  // how the peer ended the connection, once it has
-  std::unique_ptr<boost::asio::ssl::context> tlsContext_;
-  struct Tls;
-  std::unique_ptr<Tls> tls_;
+  std::shared_ptr<TlsSettings> tlsSettings_;
+  std::unique_ptr<TlsChannel> tls_;
   boost::beast::flat_buffer buffer_{kReceiveBuffer};
   std::optional<Route> route_;
 };

@@ -6,6 +6,11 @@
 
 namespace setup {
 
+// True when error is a failed name lookup, whichever way the system says so.
+bool IsLookupFailure(const boost::system::error_code& error);
+// The Windows Sockets number of a system's socket error; 0 for any other error.
+int WinsockNumber(const boost::system::error_code& error);
+
 // Raises EIdSocketError: "Socket Error # <number>" CR LF <text>.
 [[noreturn]] void RaiseSocketError(const boost::system::error_code& error);
 

@@ -38,6 +38,9 @@ class TimedSocket {
   // Connects to the first endpoint that answers, ticking while each attempt lasts.
   boost::system::error_code Connect(const boost::asio::ip::tcp::resolver::results_type& endpoints);
 
+  // True when the peer has sent something, or closed, that nobody has read yet.
+  bool Readable();
+
   // Reads into the first buffer only, as a stream may.
   template <class MutableBufferSequence>
   std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
@@ -68,14 +71,17 @@ class TimedSocket {
   }
 
  private:
-  // poll's POLLIN and POLLOUT, spared from every includer of this header.
-  static constexpr short kReadable = 0x001;
-  static constexpr short kWritable = 0x004;
+  enum class Ready { kReadable, kWritable };
+  static constexpr Ready kReadable = Ready::kReadable;
+  static constexpr Ready kWritable = Ready::kWritable;
 
   // Takes what has arrived, and waits only when nothing has.
   std::size_t Receive(void* data, std::size_t size, boost::system::error_code& ec);
   // True once the socket is ready for events; timeoutMs < 0 waits without limit.
-  bool Wait(short events, int timeoutMs, boost::system::error_code& ec);
+  bool Wait(Ready events, int timeoutMs, boost::system::error_code& ec);
+  // One look at the socket, waiting at most sliceMs (< 0: without limit): 1 when it is
+  // ready, 0 when the time ran out, -1 with ec set when the look failed.
+  int PollOnce(Ready events, int sliceMs, boost::system::error_code& ec);
   static void ThrowIf(const boost::system::error_code& ec);
 
   boost::asio::ip::tcp::socket& socket_;

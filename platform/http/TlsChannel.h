@@ -1,10 +1,12 @@
-// TLS for https downloads: TLS 1.2 or later, the system's trusted certificates
-// (OpenSSL's default verify paths, which honour SSL_CERT_FILE and SSL_CERT_DIR), the
+// TLS for https downloads: TLS 1.2 or later, the system's trusted certificates, the
 // server name sent and checked against the certificate's subject alternative names.
+// OpenSSL with its default verify paths (which honour SSL_CERT_FILE and SSL_CERT_DIR)
+// fills it on Linux; SChannel with Windows' certificate store on Windows.
 #pragma once
 
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/system/error_code.hpp>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -13,16 +15,57 @@
 
 namespace setup {
 
-using TlsStream = boost::asio::ssl::stream<TimedSocket&>;
+// The settings every secure connection of a client shares.
+struct TlsSettings;
 
-// The settings every secure connection of a client shares; raises EIdException when
-// the system's TLS library cannot provide them.
-std::unique_ptr<boost::asio::ssl::context> MakeTlsContext();
+// Makes them; raises EIdException when the system's TLS library cannot provide them.
+std::shared_ptr<TlsSettings> MakeTlsSettings();
 
-// Sets up TLS with the server named host (as in the URL, without brackets), over a
-// connection to the server itself or to the proxy that tunnels to it. Raises
-// EIdException with a clear text when the certificate is not trusted, names another
-// host, or the handshake fails; EIdSocketError when the connection breaks.
-void TlsHandshake(TlsStream& stream, const std::string& host, Peer through);
+// What a read reports when the peer closed the connection without TLS's closing notice.
+boost::system::error_code TlsTruncatedError();
+// True when ec is a failure of the TLS layer itself.
+bool IsTlsFailure(const boost::system::error_code& ec);
+
+// Raises the error for a handshake that failed with ec other than at the certificate:
+// the read's own error, the proxy's tunnel closed, or the TLS failure in words.
+[[noreturn]] void RaiseHandshakeError(const boost::system::error_code& ec, Peer through);
+
+// One TLS session over a connected socket. Reads report eof only after the peer's
+// closing notice, and TlsTruncatedError() for a close without it.
+class TlsChannel {
+ public:
+  TlsChannel(TimedSocket& socket, TlsSettings& settings);
+  ~TlsChannel();
+  TlsChannel(const TlsChannel&) = delete;
+  TlsChannel& operator=(const TlsChannel&) = delete;
+
+  // Sets up TLS with the server named host (as in the URL, without brackets), over a
+  // connection to the server itself or to the proxy that tunnels to it. Raises
+  // EIdException with a clear text when the certificate is not trusted, names another
+  // host, or the handshake fails; EIdSocketError when the connection breaks.
+  void Handshake(const std::string& host, Peer through);
+
+  // True when the session holds bytes from the peer that nobody has read yet.
+  bool Pending() const;
+
+  std::size_t Read(void* data, std::size_t size, boost::system::error_code& ec);
+  std::size_t Write(const void* data, std::size_t size, boost::system::error_code& ec);
+
+  // As a stream for Asio's and Beast's reads and writes: the first buffer only.
+  template <class MutableBufferSequence>
+  std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
+    const boost::asio::mutable_buffer first = *boost::asio::buffer_sequence_begin(buffers);
+    return Read(first.data(), first.size(), ec);
+  }
+  template <class ConstBufferSequence>
+  std::size_t write_some(const ConstBufferSequence& buffers, boost::system::error_code& ec) {
+    const boost::asio::const_buffer first = *boost::asio::buffer_sequence_begin(buffers);
+    return Write(first.data(), first.size(), ec);
+  }
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session_;
+};
 
 }  // namespace setup

@@ -55,7 +55,8 @@ std::string TRegistry::ReadString(std::string_view name) const {
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD type = 0;
     DWORD size = 0;
-    LSTATUS status = RegQueryValueExW(key_->handle, wideName.c_str(), nullptr, &type, nullptr, &size);
+    LSTATUS status =
+        RegQueryValueExW(key_->handle, wideName.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return {};
     if (status != ERROR_SUCCESS) return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)

@@ -22,7 +22,8 @@ std::string Recode(std::string_view text, UINT from, UINT to) {
   const int wideLength = MultiByteToWideChar(from, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
   MultiByteToWideChar(from, 0, text.data(), size, wide.data(), wideLength);
-  const int length = WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(to, 0, wide.data(), wideLength, out.data(), length, nullptr, nullptr);
   return out;
@@ -69,7 +70,8 @@ class SystemShellLink final : public IShellLinkA, public IPersistFile {
     });
     if (findData) {
       findData->dwFileAttributes = data.dwFileAttributes;
-      findData->ftCreationTime = {data.ftCreationTime.dwLowDateTime, data.ftCreationTime.dwHighDateTime};
+      findData->ftCreationTime = {data.ftCreationTime.dwLowDateTime,
+                                  data.ftCreationTime.dwHighDateTime};
       findData->ftLastAccessTime = {data.ftLastAccessTime.dwLowDateTime,
                                     data.ftLastAccessTime.dwHighDateTime};
       findData->ftLastWriteTime = {data.ftLastWriteTime.dwLowDateTime,
@@ -83,7 +85,8 @@ class SystemShellLink final : public IShellLinkA, public IPersistFile {
     return result;
   }
   HRESULT GetDescription(char* name, int cch) override {
-    return GetText(name, cch, [&](char* ansi, int size) { return link_->GetDescription(ansi, size); });
+    return GetText(name, cch,
+                   [&](char* ansi, int size) { return link_->GetDescription(ansi, size); });
   }
   HRESULT SetDescription(const char* name) override {
     return SetText(name, [&](const char* ansi) { return link_->SetDescription(ansi); });
@@ -96,7 +99,8 @@ class SystemShellLink final : public IShellLinkA, public IPersistFile {
     return SetText(dir, [&](const char* ansi) { return link_->SetWorkingDirectory(ansi); });
   }
   HRESULT GetArguments(char* args, int cch) override {
-    return GetText(args, cch, [&](char* ansi, int size) { return link_->GetArguments(ansi, size); });
+    return GetText(args, cch,
+                   [&](char* ansi, int size) { return link_->GetArguments(ansi, size); });
   }
   HRESULT SetArguments(const char* args) override {
     return SetText(args, [&](const char* ansi) { return link_->SetArguments(ansi); });

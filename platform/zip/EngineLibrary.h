@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,12 @@
 #include "platform/base/FileSystem.h"
 
 namespace setup {
+
+// A native path as the engine's C interface takes it: UTF-8 (on Linux, its bytes).
+inline std::string EnginePathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 class EngineLibrary {
  public:
@@ -25,9 +33,11 @@ class EngineLibrary {
   EngineLibrary& operator=(const EngineLibrary&) = delete;
 
   // Loads the engine file from folder (a Windows path text). With an expected digest
-  // (SHA-256, hexadecimal) the file must be there: it is read once into sealed memory,
-  // hashed there and loaded from that same memory, so that what runs is exactly what
-  // matched, whatever happens to the file meanwhile. Without one, a file missing from
+  // (SHA-256, hexadecimal) the file must be there, and it is checked and loaded as one
+  // act, so that what runs is exactly what matched, whatever happens to the file
+  // meanwhile: on Linux it is read once into sealed memory, hashed there and loaded from
+  // that same memory; on Windows it is held open against writers, renames and deletion
+  // while it is hashed through that handle and loaded. Without one, a file missing from
   // folder is left to the system's library search. Returns 0, or an error code with
   // Error() saying why in the user's language.
   std::int32_t Load(const FileSystem& files, std::string_view folder,
@@ -38,23 +48,30 @@ class EngineLibrary {
   // Releases the engine now rather than when the object goes.
   void Release();
 
+  // Called with the native path of the engine file once its digest matched, before it
+  // is loaded: where a test tries what others could do to the file at that moment.
+  void OnChecked(std::function<void(const std::string&)> checked) { checked_ = std::move(checked); }
+
   dz_list_fn List() const { return list_; }
   dz_extract_fn Extract() const { return extract_; }
 
  private:
   std::int32_t Fail(std::int32_t code, std::string message);
-  // Opens the module: the checked copy in memory when a digest is expected.
-  std::int32_t Open(const std::string& target, const std::string& shown,
-                    std::string_view expectedDigest);
+  // Each platform's own (EngineLibrary_posix.cpp, EngineLibrary_win.cpp).
   std::int32_t OpenChecked(const std::string& target, const std::string& shown,
                            std::string_view expectedDigest);
+  std::int32_t OpenUnchecked(const std::string& target, const std::string& shown);
   std::int32_t LoadFailed(const std::string& target, const std::string& shown);
+  void Close();
+  void* Symbol(const char* name) const;
+  static std::string SystemText(int error);
 
   void* handle_ = nullptr;
   dz_list_fn list_ = nullptr;
   dz_extract_fn extract_ = nullptr;
   std::string error_;
   std::string filePath_;
+  std::function<void(const std::string&)> checked_;
 };
 
 }  // namespace setup

@@ -18,6 +18,8 @@ constexpr const char* kMessages[] = {
     N_("Refused %s: it would be written outside the extraction folder"),
     N_("Refused %s: it would replace the extraction engine"),
     N_("Refused %s: it leads through a symbolic link"),
+    N_("Refused %s: Windows cannot hold its name"),
+    N_("Windows cannot hold the names of %s entries, which were passed over: %s"),
     N_("Refused archive %s: %s"),
     N_("Cannot open archive %s: %s"),
     N_("Cannot create %s: %s"),

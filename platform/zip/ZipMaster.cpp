@@ -44,7 +44,7 @@ class TZipMaster::Operation {
       zip_.RecordError(code, engine_.Error().c_str());
       return std::nullopt;
     }
-    return archive->string();
+    return EnginePathText(*archive);
   }
 
   const EngineLibrary& Engine() const { return engine_; }
@@ -172,7 +172,7 @@ void TZipMaster::Extract() {
   }
   Operation operation(*this, false);
   if (auto archive = operation.Prepare()) {
-    const std::string baseDir = base->string();
+    const std::string baseDir = EnginePathText(*base);
     std::uint32_t options = 0;
     if (extrOptions_.count(ExtrOpt::ExtrDirNames)) options |= DZ_OPT_DIR_NAMES;
     if (extrOptions_.count(ExtrOpt::ExtrOverWrite)) options |= DZ_OPT_OVERWRITE;

@@ -84,7 +84,8 @@ TEST(Drives, PathTextsResolveAsWindowsResolvesThem) {
   EXPECT_EQ(*files.ToNative("c:\\KORVANEMAIN\\"), fs::path(L"C:\\KORVANEMAIN"));
   EXPECT_EQ(*files.ToNative("C:\\a\\.\\b\\..\\..\\..\\DATA"), fs::path(L"C:\\DATA"));
   EXPECT_FALSE(files.ToNative("\\\\server\\share\\x"));
-  EXPECT_EQ(*files.ToWindows(fs::path(L"c:\\KORVANEMAIN\\SETUP.INI")), "C:\\KORVANEMAIN\\SETUP.INI");
+  EXPECT_EQ(*files.ToWindows(fs::path(L"c:\\KORVANEMAIN\\SETUP.INI")),
+            "C:\\KORVANEMAIN\\SETUP.INI");
   EXPECT_EQ(*files.ToWindows(fs::path(L"C:\\")), "C:\\");
 }
 
@@ -95,12 +96,14 @@ TEST_F(WholeFileTest, ReplacesTheFileAsAWholeAndLeavesNoTemporaryFile) {
   ASSERT_FALSE(SaveWholeFile(PathFromText(file), "old"));
   // A second name for the old file keeps the old bytes: the new ones are a new file
   // put in its place, not a rewrite of the old one.
-  ASSERT_TRUE(CreateHardLinkW(PathFromText(Path("held")).c_str(), PathFromText(file).c_str(), nullptr));
+  ASSERT_TRUE(
+      CreateHardLinkW(PathFromText(Path("held")).c_str(), PathFromText(file).c_str(), nullptr));
   ASSERT_FALSE(SaveWholeFile(PathFromText(file), "new bytes"));
   EXPECT_EQ(Read(file), "new bytes");
   EXPECT_EQ(Read(Path("held")), "old");
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(PathFromText(folder_))) ++entries;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(PathFromText(folder_)))
+    ++entries;
   EXPECT_EQ(entries, 2);
   EXPECT_EQ(*ReadWholeFile(PathFromText(file)), "new bytes");
   EXPECT_FALSE(ReadWholeFile(PathFromText(file), 3));
@@ -187,9 +190,11 @@ TEST(RegistryTest, TheShellFoldersKeyIsOpenedOrMadeAndItsTextsRead) {
   HKEY handle = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(key).c_str(), 0, KEY_WRITE, &handle), 0);
   const wchar_t desktop[] = L"C:\\users\\Ren\u00e9\\Desktop\0tail";
-  RegSetValueExW(handle, L"Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop), sizeof desktop);
+  RegSetValueExW(handle, L"Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(desktop),
+                 sizeof desktop);
   const DWORD number = 7;
-  RegSetValueExW(handle, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegSetValueExW(handle, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                 sizeof number);
   RegCloseKey(handle);
 
   ASSERT_TRUE(registry.OpenKey("\\" + key, false));
@@ -215,7 +220,8 @@ TEST_F(ShellLinkTest, TheShellsLinkObjectWritesALinkThatTheShellResolves) {
     ASSERT_TRUE(SUCCEEDED(CoCreateInstance(::CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
                                            IID_IShellLinkW, reinterpret_cast<void**>(&shell))));
     ::IPersistFile* file = nullptr;
-    ASSERT_TRUE(SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+    ASSERT_TRUE(
+        SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
     ASSERT_TRUE(SUCCEEDED(file->Load(Utf8ToWide(Path("KORVANE.lnk")).c_str(), STGM_READ)));
     wchar_t target[MAX_PATH] = {};
     shell->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);

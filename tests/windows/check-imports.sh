@@ -2,7 +2,10 @@
 # Checks what a Windows program of the build is: a 64-bit PE image whose load-time imports
 # are only DLLs that Windows itself ships as known DLLs (loaded from System32 whatever
 # lies beside the program). Other system DLLs are loaded at run time, from System32 only.
-# Usage: check-imports.sh <objdump> <program.exe|module.dll> [gui]
+# The extraction engine module (kind "engine") may import two more: bcrypt.dll, as its
+# loader loads it with LOAD_LIBRARY_SEARCH_SYSTEM32, so that its dependencies come from
+# System32 only; and ntdll.dll, which every process has mapped before any DLL loads.
+# Usage: check-imports.sh <objdump> <program.exe|module.dll> [gui|engine]
 set -euo pipefail
 objdump=$1 image=$2 kind=${3:-}
 headers=$("$objdump" -p "$image")
@@ -12,6 +15,10 @@ if [ "$kind" = gui ]; then
   grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "$image is no GUI program"; exit 1; }
 fi
 known='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|shlwapi|ws2_32|msvcrt|rpcrt4|combase|sechost|imm32|psapi|nsi|setupapi|wldap32|imagehlp|normaliz|msctf|clbcatq|difxapi|gdiplus|coml2)\.dll$'
+if [ "$kind" = engine ]; then
+  grep -q '^	*DLL$' <<<"$headers" || { echo "$image is no DLL"; exit 1; }
+  known="${known%)*}|bcrypt|ntdll)\\.dll\$"
+fi
 status=0
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers")
 echo "Imports of $(basename "$image"):"

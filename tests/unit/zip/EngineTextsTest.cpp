@@ -30,6 +30,8 @@ class EngineTextsTest : public ::testing::Test {
       {"Damaged entry %s: %s", "Élément %s endommagé : %s"},
       {"size differs", "la taille diffère"},
       {"Internal error", "Erreur interne"},
+      {"Windows cannot hold the names of %s entries, which were passed over: %s",
+       "Windows n'accepte pas les noms de %s éléments, qui ont été ignorés : %s"},
   };
 };
 
@@ -40,6 +42,11 @@ TEST_F(EngineTextsTest, FormsAreTranslatedAndArgumentsKept) {
   } table[] = {
       {"Refused delzip179.DLL: it would replace the extraction engine",
        "delzip179.DLL refusé : il remplacerait le moteur d'extraction"},
+      // Names Windows refuses may hold the form's own words; the count ends at the first.
+      {"Windows cannot hold the names of 2 entries, which were passed over: a:b, x entries, "
+       "which were passed over: y?",
+       "Windows n'accepte pas les noms de 2 éléments, qui ont été ignorés : a:b, x entries, "
+       "which were passed over: y?"},
       // The archive library's text stays as it came, ": " inside it included.
       {"Cannot open archive main.zip: Read error: No such file or directory",
        "Impossible d'ouvrir l'archive main.zip : Read error: No such file or directory"},

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <random>
 #include <stdexcept>
 
 #include "EngineDigest.h"
@@ -83,38 +82,6 @@ void ZipFixture::AddToZip(const fs::path& archive, const std::string& name,
   WriteFile(source / name, data);
   if (RunCommand({"zip", "-q", archive.string(), name}, source.string()) != 0)
     throw std::runtime_error("zip failed");
-}
-
-void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
-  int error = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!za) throw std::runtime_error("zip_open failed");
-  for (const auto& entry : entries) {
-    zip_source_t* source = zip_source_buffer(za, entry.data.data(), entry.data.size(), 0);
-    const zip_int64_t index = zip_file_add(za, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-    if (index < 0) throw std::runtime_error("zip_file_add failed");
-    const auto at = static_cast<zip_uint64_t>(index);
-    if (entry.encryption) zip_file_set_encryption(za, at, entry.encryption, kPassword);
-    if (entry.unixMode)
-      zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
-  }
-  if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
-}
-
-std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {
-  try {
-    Unzip(zip, files, path);
-    return "";
-  } catch (const Exception& error) {
-    return error.Message();
-  }
-}
-
-std::string NoiseBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (auto& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  return bytes;
 }
 
 }  // namespace setup::test

@@ -104,8 +104,14 @@ class Road:
             process.wait()
 
     def wine(self, *args, timeout=60):
-        return subprocess.run(["wine", *args], env=self.env, capture_output=True, timeout=timeout,
-                              encoding="utf-8", errors="replace")
+        """A Windows program's exit status and output. The output goes through a file: the
+        services that Wine starts keep a pipe open long after the program has ended."""
+        with tempfile.TemporaryFile() as out:
+            done = subprocess.run(["wine", *args], env=self.env, stdout=out,
+                                  stderr=subprocess.DEVNULL, timeout=timeout)
+            out.seek(0)
+            done.stdout = out.read().decode("utf-8", errors="replace")
+        return done
 
     def drive(self, *args, seconds=30):
         """setupdrive.exe with a time limit; its exit status and output."""

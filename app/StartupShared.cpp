@@ -1,0 +1,63 @@
+#include "app/StartupShared.h"
+
+#include "BuildSettings.h"
+#include "platform/log/LogFolder.h"
+
+namespace setup {
+
+void SetTranslationIgnoreRules(ComponentTranslator& translator) {
+  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
+  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
+  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
+  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
+  translator.TP_GlobalIgnoreClass("TFont");
+  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
+  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
+}
+
+std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, std::string_view archivePassword) {
+  const auto folder = SetupLogFolder(files);
+  auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
+  const std::string password(archivePassword);
+  log->AddSecret(password);
+  // Its letters without the final blank tell as much.
+  const std::size_t last = password.find_last_not_of(' ');
+  if (last != std::string::npos && last + 1 < password.size())
+    log->AddSecret(password.substr(0, last + 1));
+  return log;
+}
+
+std::string StartLogLine(const FileSystem& files, std::string_view downloadBaseUrl,
+                         std::string_view engineDigest, const std::string& language) {
+  std::string line = std::string("Setup ") + build::kProgramVersion + " started: " + language +
+                     ", prefix " + files.Prefix().string() + ", drives";
+  if (files.FixedDrives().empty()) line += " none";
+  for (const auto& drive : files.FixedDrives())
+    line += std::string(" ") + drive.letter + ": (" + drive.root.string() + ")";
+  line += ", download base URL " + LogUrl(downloadBaseUrl) + ", engine digest " +
+          std::string(engineDigest);
+  return line;
+}
+
+bool HasCatalogue(const std::filesystem::path& programFolder, const std::string& code) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(
+      programFolder / "locale" / code / "LC_MESSAGES" / "default.mo", ignored);
+}
+
+std::string LanguageLogText(const std::filesystem::path& programFolder, const std::string& code) {
+  return "language " + code +
+         (HasCatalogue(programFolder, code) ? " (catalogue found)"
+                                            : " (no catalogue: design texts)");
+}
+
+std::string PageLogLine(const FormResource& design, int index) {
+  const ComponentDesign* container = design.WithRole(ControlRole::PageContainer);
+  const auto pages =
+      container ? design.PagesOf(container->name) : std::vector<const ComponentDesign*>{};
+  const bool known = index >= 0 && static_cast<std::size_t>(index) < pages.size();
+  return "Page " + std::to_string(index) + " " +
+         (known ? std::string(pages[static_cast<std::size_t>(index)]->text) : "");
+}
+
+}  // namespace setup
