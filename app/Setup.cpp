@@ -1,15 +1,32 @@
 // Program entry: prepares the window and translation platforms, creates the one wizard
 // window and runs the event loop until it closes.
 #include <QApplication>
+#include <memory>
+#include <string>
 
 #include "app/Startup.h"
 #include "app/TerminationSignals.h"
 #include "platform/qt/WindowIcon.h"
+#include "platform/qt/WindowScale.h"
+#include "wizard/FormDesign.h"
 
 int main(int argc, char* argv[]) {
   // Arguments are ignored: not even the toolkit gets to read them.
   int qtArgc = argc > 0 ? 1 : 0;
-  QApplication application(qtArgc, argv);
+  auto application = std::make_unique<QApplication>(qtArgc, argv);
+  // The window has a fixed size: on a screen too small for it at the desktop's scale it
+  // is shown smaller, down to one screen pixel for each designed pixel. Qt takes its
+  // scale when the application starts, so the application starts again with it.
+  const auto& form = setup::MainFormDesign().components.front();
+  const double scale = setup::FittingScaleOnPrimaryScreen(QSize(form.width, form.height));
+  if (scale < 1.0) {
+    bool given = false;
+    const double before = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
+    application.reset();
+    qputenv("QT_SCALE_FACTOR",
+            QByteArray::number((given && before > 0 ? before : 1.0) * scale, 'f', 3));
+    application = std::make_unique<QApplication>(qtArgc, argv);
+  }
   setup::TranslationPlatform translation(QCoreApplication::applicationDirPath().toStdString());
 
   QApplication::setApplicationName(QStringLiteral("Setup"));
@@ -22,6 +39,8 @@ int main(int argc, char* argv[]) {
   const setup::BuildConfiguration build = setup::CompiledConfiguration();
   const auto log = setup::OpenSetupLog(files, build);
   const setup::ScopedSetupLog logging(*log);
+  if (scale < 1.0)
+    setup::LogEvent("The window is scaled by " + std::to_string(scale) + " to fit the screen");
   setup::SetupWindow window(files, translation, build);
   const setup::TerminationSignals terminationSignals([&window] { window.View().close(); });
   window.View().show();

@@ -1,5 +1,6 @@
 #include "app/WineEnvironment.h"
 
+#include "platform/log/LogFolder.h"
 #include "platform/log/SetupLog.h"
 #include "platform/wineprefix/WinePrefixMaker.h"
 
@@ -17,10 +18,20 @@ bool WineEnvironment::PrefixExists() const {
 
 bool WineEnvironment::MakePrefix() {
   LogEvent("Making the prefix " + files_.Prefix().string() + " with wineboot --init");
-  const PrefixOutcome outcome =
-      MakeWinePrefix(files_.Prefix(), limit_, [this] { view_.ProcessWindowMessages(); });
-  LogEvent(outcome.detail);
+  // Cancel and the close box act while Wine works (Next is off): a Cancel answered Yes
+  // hides Cancel, which stops Wine at once.
+  const PrefixOutcome outcome = MakeWinePrefix(files_.Prefix(), limit_, [this] {
+    view_.ProcessMessages();
+    return view_.CancelVisible() && !view_.WasClosed();
+  });
+  stopped_ = outcome.stopped;
+  failure_ = outcome.reason;
   files_.Rescan();
+  // The run that makes the prefix is the one most likely to fail: its log starts as soon
+  // as there is a place for it, with everything held back until then.
+  if (SetupLog* log = CurrentSetupLog(); log && !log->IsOpen() && outcome.made)
+    if (const auto folder = SetupLogFolder(files_)) log->OpenIn(*folder);
+  LogEvent(outcome.detail);
   view_.ReloadDrives();
   return outcome.made && !files_.FixedDrives().empty();
 }

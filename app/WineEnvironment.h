@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "platform/base/FileSystem.h"
 #include "platform/qt/QtWizardView.h"
@@ -23,11 +24,15 @@ class WineEnvironment final : public WindowsEnvironment {
   bool WineInstalled() const override;
   bool PrefixExists() const override;
   bool MakePrefix() override;
+  bool PrefixStopped() const override { return stopped_; }
+  std::string PrefixFailure() const override { return failure_; }
 
  private:
   FileSystem& files_;
   QtWizardView& view_;
   std::chrono::milliseconds limit_;
+  bool stopped_ = false;
+  std::string failure_;
 };
 
 }  // namespace setup

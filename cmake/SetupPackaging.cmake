@@ -41,6 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, fonts-wine, qt6-wayland")
 # manual page, the copyright and the changelog (both compressed as dpkg expects).
 set(_packaging "${PROJECT_SOURCE_DIR}/packaging")
 install(FILES "${_packaging}/korvane-setup.desktop" DESTINATION share/applications)
+# Software centres list the program by its AppStream metainfo.
+install(FILES "${_packaging}/korvane-setup.metainfo.xml" DESTINATION share/metainfo)
 install(DIRECTORY "${_packaging}/icons/hicolor" DESTINATION share/icons)
 install(FILES "${_packaging}/icons/korvane-setup.svg" DESTINATION share/icons/hicolor/scalable/apps)
 set(_compressed "${PROJECT_BINARY_DIR}/packaging")

@@ -4,8 +4,11 @@
 # prefix with wineboot (drive C, the desktop folder in its own user.reg) and a home of
 # its own, starts Setup against it, and prints the command that starts the installed
 # program under Wine. Setup needs a display: see the README for watching it under Xvfb
-# or through VNC; the program does not.
+# or through VNC; the program does not. `scripts/demo.sh --32-bit` offers the 32-bit
+# build of the program instead, as a vendor's may be.
 set -euo pipefail
+programs_folder=content
+if [ "${1:-}" = --32-bit ]; then programs_folder=content-i386; fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
@@ -33,7 +36,7 @@ else
   password=$(cache_value SETUP_ARCHIVE_PASSWORD)
 fi
 SETUP_ARCHIVE_PASSWORD=$password \
-  demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path" "$build/demo/content"
+  demo/make-catalogue.sh "$build/engine/DelZip179.dll" "$demo/www$path" "$build/demo/$programs_folder"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display. Run the demo on a virtual one and watch it there, as the README's" >&2
   echo "demo section shows (Xvfb with x11vnc, or screenshots with xwd)." >&2

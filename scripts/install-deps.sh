@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy squid nginx-light nodejs python3 curl time
   liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
-  wine wine64 gcc-mingw-w64-x86-64
+  wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 appstream
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev ccache osslsigncode
 )
 missing=()

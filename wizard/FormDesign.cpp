@@ -93,6 +93,12 @@ ComponentDesign Naming(std::string_view control, ComponentDesign label) {
   return label;
 }
 
+// A label that explains the control above it.
+ComponentDesign Describing(std::string_view control, ComponentDesign label) {
+  label.describedControl = control;
+  return label;
+}
+
 // Every row that code does not address gets an identity of its own, past the named ones.
 void IdentifyTheRest(FormResource& form) {
   int next = 1000;
@@ -238,8 +244,9 @@ FormResource Build() {
   c.push_back(Page("InstallMain"));
   c.push_back(Naming("ProgressBar", Heading("Label14", "InstallMain", 80, N_("Vooruitgang"))));
   c.push_back(Label("Label15", "InstallMain", 16, 64, 84, 13, N_("Even geduld aub.")));
-  c.push_back(Label("Label16", "InstallMain", 16, 96, 260, 13,
-                    N_("De componenten worden gedownload en geïnstalleerd")));
+  c.push_back(Identified(control::kProgressText,
+                         Label("Label16", "InstallMain", 16, 96, 260, 13,
+                               N_("De componenten worden gedownload en geïnstalleerd"))));
   c.push_back({.id = control::kProgressBar,
                .name = "ProgressBar",
                .className = "TProgressBar",
@@ -255,12 +262,14 @@ FormResource Build() {
   c.push_back(Identified(control::kDataOnThisPc,
                          Radio("rbSERVER", "Data", 40, 48, 345,
                                N_("Installeer de gegevens op de PC"), 0, true, true)));
-  c.push_back(
-      Label("Label11", "Data", 64, 72, 181, 13, N_("Installeer een leeg gegevens bestand")));
+  c.push_back(Describing("rbSERVER", Label("Label11", "Data", 64, 72, 181, 13,
+                                           N_("Installeer een leeg gegevens bestand"))));
   c.push_back(Identified(control::kNoData, Radio("rbWORKSTATION", "Data", 40, 96, 353,
                                                  N_("Installeer GEEN gegevens."), 1)));
-  c.push_back(Label("Label10", "Data", 64, 120, 279, 33,
-                    N_("De gegevens zijn aanwezig of  staan op een andere PC/Server"), true));
+  c.push_back(
+      Describing("rbWORKSTATION",
+                 Label("Label10", "Data", 64, 120, 279, 33,
+                       N_("De gegevens zijn aanwezig of  staan op een andere PC/Server"), true)));
   c.push_back(Naming("GegevensLocatie",
                      Label("Label12", "Data", 16, 264, 124, 13, N_("Locatie voor de gegevens"))));
   c.push_back({.id = control::kDataLocation,

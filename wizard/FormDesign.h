@@ -47,6 +47,7 @@ inline constexpr ControlId kProxyServer{42};
 inline constexpr ControlId kProxyPort{43};
 // The progress page.
 inline constexpr ControlId kProgressBar{50};
+inline constexpr ControlId kProgressText{51};
 // The data page.
 inline constexpr ControlId kDataOnThisPc{60};
 inline constexpr ControlId kNoData{61};

@@ -97,9 +97,10 @@ bool TfrmMain::PrepareWindowsEnvironment() {
     return false;
   }
   // The progress page with a bar that only shows that work goes on: how long Wine takes
-  // is not known beforehand.
+  // is not known beforehand. Its text says what really happens: nothing is downloaded.
   view_.SetNextEnabled(false);
   view_.ShowPage(kInstallMain);
+  view_.SetText(control::kProgressText, _(N_("Wine maakt de Windows-omgeving aan.")));
   view_.SetProgressMax(0);
   view_.SetCursor(Cursor::HourGlass);
   bool made = false;
@@ -109,11 +110,22 @@ bool TfrmMain::PrepareWindowsEnvironment() {
     LeaveEnvironmentPreparation();
     throw;
   }
+  // Stopped by the user, the window stays where Cancel took it (Abort), or is gone.
+  if (!made && windows_.PrefixStopped()) {
+    view_.SetProgressMax(100);
+    view_.SetText(control::kProgressText,
+                  _(N_("De componenten worden gedownload en geïnstalleerd")));
+    LeaveBusyState();
+    return false;
+  }
   LeaveEnvironmentPreparation();
   if (!made) {
-    ShowError(
+    std::string message =
         _(N_("De Windows-omgeving kon niet aangemaakt worden. Voer winecfg uit om te zien "
-             "wat er misloopt, en start Setup daarna opnieuw.")));
+             "wat er misloopt, en start Setup daarna opnieuw."));
+    if (const std::string reason = windows_.PrefixFailure(); !reason.empty())
+      message += "\r\r" + _(N_("Wine meldt:")) + "\r" + reason;
+    ShowError(message);
     return false;
   }
   view_.SetDrive('C');
@@ -121,6 +133,7 @@ bool TfrmMain::PrepareWindowsEnvironment() {
 }
 
 void TfrmMain::LeaveEnvironmentPreparation() {
+  view_.SetText(control::kProgressText, _(N_("De componenten worden gedownload en geïnstalleerd")));
   view_.SetProgressMax(100);
   view_.SetProgressPosition(0);
   view_.ShowPage(kStart);

@@ -6,19 +6,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup {
+
+struct LocalizedText {
+  std::string language;  // "" for the text every other language shows
+  std::string text;
+};
 
 struct WineLauncher {
   std::string name;                     // shown under the icon
   std::filesystem::path prefix;         // the Wine prefix, absolute
   std::string program;                  // Windows path text of the program
   std::filesystem::path workingFolder;  // native folder the program starts in
+  std::string icon = {};                // a theme icon's name; none when empty
+  std::vector<LocalizedText> comment = {};
+  std::string categories = {};  // as the file holds them, each ending in ";"
 };
 
 // The entry's text: Type=Application, Name, an Exec line
-// `env WINEPREFIX="<prefix>" wine "<program>"` and Path. No value when a text cannot be
-// held by a desktop file (not UTF-8, or holding a control character).
+// `env WINEPREFIX="<prefix>" wine "<program>"` and Path, then Icon, Comment and
+// Categories when given. No value when a text cannot be held by a desktop file (not
+// UTF-8, or holding a control character).
 std::optional<std::string> DesktopEntryText(const WineLauncher& launcher);
 
 // One Exec argument in double quotes, with the characters that are special there

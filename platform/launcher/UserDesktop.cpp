@@ -73,6 +73,13 @@ std::optional<fs::path> DesktopDirFromUserDirs(std::string_view contents, const 
   return folder;
 }
 
+std::optional<fs::path> UserDataFolder() {
+  if (auto data = AbsoluteFromEnvironment("XDG_DATA_HOME")) return data;
+  const auto home = AbsoluteFromEnvironment("HOME");
+  if (!home) return std::nullopt;
+  return *home / ".local" / "share";
+}
+
 std::optional<fs::path> UserDesktopFolder() {
   const auto home = AbsoluteFromEnvironment("HOME");
   if (!home) return std::nullopt;

@@ -19,4 +19,9 @@ std::optional<std::filesystem::path> UserDesktopFolder();
 std::optional<std::filesystem::path> DesktopDirFromUserDirs(std::string_view contents,
                                                             const std::filesystem::path& home);
 
+// The user's data folder, where menu entries and icons of the user's own programs go:
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share. No value when $HOME
+// is not an absolute path either.
+std::optional<std::filesystem::path> UserDataFolder();
+
 }  // namespace setup

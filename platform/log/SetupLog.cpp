@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/log/LogFile.h"
 
@@ -88,6 +89,21 @@ bool SetupLog::IsLogFileName(std::string_view name) {
 }
 
 SetupLog::SetupLog(const std::filesystem::path& folder, std::chrono::system_clock::time_point now) {
+  Open(folder, now);
+}
+
+void SetupLog::OpenIn(const std::filesystem::path& folder,
+                      std::chrono::system_clock::time_point now) {
+  if (file_ != log_file::kClosed) return;
+  Open(folder, now);
+  if (file_ == log_file::kClosed) return;
+  const std::string held = std::exchange(held_, std::string());
+  written_ = 0;
+  WriteRaw(held);
+}
+
+void SetupLog::Open(const std::filesystem::path& folder,
+                    std::chrono::system_clock::time_point now) {
   // A relative folder would put the log wherever the program was started.
   if (!folder.is_absolute()) return;
   try {
@@ -131,7 +147,7 @@ void SetupLog::AddSecret(std::string secret) {
 }
 
 void SetupLog::Write(std::string_view event) noexcept {
-  if (file_ == log_file::kClosed || full_) return;
+  if (full_) return;
   try {
     std::string text(event);
     for (const auto& secret : secrets_) {
@@ -147,7 +163,12 @@ void SetupLog::Write(std::string_view event) noexcept {
       line = Timestamp(std::chrono::system_clock::now()) +
              " The log is full; nothing more is written.\r\n";
     }
-    WriteRaw(line);
+    if (file_ != log_file::kClosed) {
+      WriteRaw(line);
+    } else {
+      held_ += line;
+      written_ += static_cast<std::int64_t>(line.size());
+    }
   } catch (...) {
     // Out of memory while formatting: the line is lost, the run goes on.
   }
@@ -171,6 +192,11 @@ ScopedSetupLog::ScopedSetupLog(SetupLog& log) {
 ScopedSetupLog::~ScopedSetupLog() {
   const std::lock_guard<std::mutex> hold(CurrentLock());
   Current() = previous_;
+}
+
+SetupLog* CurrentSetupLog() {
+  const std::lock_guard<std::mutex> hold(CurrentLock());
+  return Current();
 }
 
 void LogEvent(std::string_view event) noexcept {

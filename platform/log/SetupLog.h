@@ -30,6 +30,11 @@ class SetupLog {
   SetupLog& operator=(const SetupLog&) = delete;
 
   bool IsOpen() const { return file_ != -1; }
+  // Starts the log in folder when it is not open yet (no folder could take it before:
+  // Wine had not made the prefix). The lines written so far, which a log that is not open
+  // holds in memory within kMaxBytes, come first.
+  void OpenIn(const std::filesystem::path& folder,
+              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   const std::filesystem::path& Path() const { return path_; }
 
   // Every later line shows "********" where the text held secret.
@@ -44,8 +49,10 @@ class SetupLog {
 
  private:
   void WriteRaw(std::string_view bytes) noexcept;
+  void Open(const std::filesystem::path& folder, std::chrono::system_clock::time_point now);
 
   std::intptr_t file_ = -1;  // the open file; -1 when none
+  std::string held_;         // the lines written while no file was open
   std::filesystem::path path_;
   std::vector<std::string> secrets_;
   std::int64_t written_ = 0;
@@ -64,6 +71,9 @@ class ScopedSetupLog {
  private:
   SetupLog* previous_;
 };
+
+// The log that LogEvent writes to; nullptr when there is none.
+SetupLog* CurrentSetupLog();
 
 // One event of the run, for the current log. Never raises.
 void LogEvent(std::string_view event) noexcept;

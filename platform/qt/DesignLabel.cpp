@@ -68,7 +68,13 @@ void DesignLabel::Name(QWidget* control) {
   NameControl();
 }
 
+void DesignLabel::Describe(QWidget* control) {
+  described_ = control;
+  NameControl();
+}
+
 void DesignLabel::NameControl() {
+  if (described_) described_->setAccessibleDescription(text());
   QWidget* control = buddy();
   if (!control) return;
   // The caption without its accelerator mark, as a screen reader should say it.

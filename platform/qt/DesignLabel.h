@@ -30,6 +30,9 @@ class DesignLabel final : public QLabel {
   // Ties the label to the control it names: the control, and the part of it that takes
   // the focus, carry the label's caption as their accessible name, in every language.
   void Name(QWidget* control);
+  // Ties the label to the control it explains: the control carries the label's text as
+  // its accessible description, in every language.
+  void Describe(QWidget* control);
 
   bool hasHeightForWidth() const override { return wordWrap(); }
   int heightForWidth(int width) const override;
@@ -41,7 +44,8 @@ class DesignLabel final : public QLabel {
   void Fit();
   void NameControl();
 
-  QRect box_;  // as designed
+  QRect box_;                     // as designed
+  QWidget* described_ = nullptr;  // the control this label explains
 };
 
 }  // namespace setup

@@ -61,6 +61,18 @@ class PushButton final : public QPushButton {
   }
 };
 
+// The window's own colours, whatever the desktop's theme: black text on white, so that
+// a dark theme's light text never lands on the designed white. Buttons, fields and lists
+// keep the theme's own pairs of colours, each readable on itself.
+QPalette DesignedPalette(QPalette palette) {
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6d, 0x6d, 0x6d));
+  palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  return palette;
+}
+
 class Builder {
  public:
   Builder(const FormResource& design, const FileSystem& files,
@@ -75,9 +87,7 @@ class Builder {
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     form->setFixedSize(d.width, d.height);
     form->setFont(WindowFont());
-    QPalette white = form->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    form->setPalette(white);
+    form->setPalette(DesignedPalette(form->palette()));
     form->setAutoFillBackground(true);
     widgets_.emplace(d.id, form);
     BuildChildren(d, form);
@@ -120,7 +130,11 @@ class Builder {
         return button;
       }
       case ControlKind::Label: {
-        auto* label = new DesignLabel(text, d.wraps, parent);
+        // Read out as a heading, not as plain text: marked before its text is set, when
+        // a screen reader may first ask for it.
+        auto* label = new DesignLabel(QString(), d.wraps, parent);
+        if (d.heading) label->setProperty(kHeadingProperty, true);
+        label->setText(text);
         if (d.red) {
           QPalette red = label->palette();
           red.setColor(QPalette::WindowText, Qt::red);
@@ -175,15 +189,22 @@ class Builder {
     return w;
   }
 
-  // Each label names the control the design ties it to.
+  // Each label names the control the design ties it to, or explains it.
   void TieLabels() {
-    for (const auto& c : design_.components) {
-      if (c.focusControl.empty()) continue;
-      auto* label = dynamic_cast<DesignLabel*>(widgets_.at(c.id));
+    auto named = [&](std::string_view name) -> QWidget* {
       const auto control =
           std::find_if(design_.components.begin(), design_.components.end(),
-                       [&](const ComponentDesign& other) { return other.name == c.focusControl; });
-      if (label && control != design_.components.end()) label->Name(widgets_.at(control->id));
+                       [&](const ComponentDesign& other) { return other.name == name; });
+      return control == design_.components.end() ? nullptr : widgets_.at(control->id);
+    };
+    for (const auto& c : design_.components) {
+      const auto built = widgets_.find(c.id);
+      auto* label = built == widgets_.end() ? nullptr : dynamic_cast<DesignLabel*>(built->second);
+      if (!label) continue;
+      if (QWidget* control = c.focusControl.empty() ? nullptr : named(c.focusControl))
+        label->Name(control);
+      if (QWidget* control = c.describedControl.empty() ? nullptr : named(c.describedControl))
+        label->Describe(control);
     }
   }
 

@@ -14,6 +14,9 @@ namespace setup {
 
 using FormWidgets = std::map<ControlId, QWidget*>;
 
+// The property that marks a heading of the design on its widget.
+inline constexpr char kHeadingProperty[] = "setupHeading";
+
 // Builds design onto form (the form itself included); a click on any button of the
 // design calls onClick with the button's identity.
 FormWidgets BuildForm(const FormResource& design, const FileSystem& files, QWidget* form,

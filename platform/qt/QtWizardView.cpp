@@ -6,13 +6,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <utility>
 
 #include "platform/qt/DesignLabel.h"
@@ -83,11 +91,84 @@ class ProgressAccessible final : public QAccessibleWidget, public QAccessibleVal
   }
 };
 
+double Luminance(QColor colour) {
+  auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+         0.0722 * channel(colour.blueF());
+}
+
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A theme's style may draw a button (the default one above all) on a colour of its own
+// making, which the theme's button text does not always stand out from. The button is
+// drawn once to see what it is drawn on; when its text would not read, it is drawn in
+// black or white, whichever stands out more.
+void KeepTextReadable(QPushButton* button) {
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText,
+                   button->parentWidget()->palette().color(QPalette::ButtonText));
+  button->setPalette(palette);
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = QRect(QPoint(0, 0), button->size());
+  if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+  QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(button->parentWidget()->palette().color(QPalette::Window));
+  {
+    QPainter painter(&drawn);
+    button->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, button);
+  }
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) ++counts[drawn.pixel(x, y) | 0xff000000u];
+  if (counts.empty()) return;
+  const QColor behind(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                        return a.second < b.second;
+                      })->first);
+  constexpr double kReadable = 4.5;
+  if (Contrast(palette.color(QPalette::ButtonText), behind) >= kReadable) return;
+  const QColor text =
+      Contrast(Qt::black, behind) >= Contrast(Qt::white, behind) ? Qt::black : Qt::white;
+  palette.setColor(QPalette::ButtonText, text);
+  button->setPalette(palette);
+}
+
+// The wizard window as assistive technology sees it: a dialog named by its title (a
+// plain top-level widget reads as a filler), busy while the hourglass shows.
+class WindowAccessible final : public QAccessibleWidget {
+ public:
+  explicit WindowAccessible(QtWizardView* view) : QAccessibleWidget(view, QAccessible::Dialog) {}
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.busy = static_cast<const QtWizardView*>(widget())->CurrentCursor() == Cursor::HourGlass;
+    return state;
+  }
+};
+
+// A heading of the design: its text, with the heading role, so that a screen reader
+// announces it as the page's title.
+class HeadingAccessible final : public QAccessibleWidget {
+ public:
+  explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<const QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 // The wizard window is a dialog to assistive technology, named by its title (a plain
 // top-level widget reads as a filler); its progress bar says its value.
 QAccessibleInterface* WizardAccessible(const QString&, QObject* object) {
-  if (auto* view = dynamic_cast<QtWizardView*>(object))
-    return new QAccessibleWidget(view, QAccessible::Dialog);
+  if (auto* view = dynamic_cast<QtWizardView*>(object)) return new WindowAccessible(view);
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label && label->property(kHeadingProperty).toBool() &&
+      dynamic_cast<QtWizardView*>(label->window()))
+    return new HeadingAccessible(label);
   auto* bar = qobject_cast<QProgressBar*>(object);
   if (bar && dynamic_cast<QtWizardView*>(bar->window())) return new ProgressAccessible(bar);
   return nullptr;
@@ -118,6 +199,9 @@ QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) 
   // toolkit too, so that neither the focus nor a click nor a key can reach it.
   next_->raise();
   finish_->setVisible(false);
+  DescribeFrontButton();
+  QObject::connect(pages_, &QStackedWidget::currentChanged, this,
+                   [this] { DescribeFrontButton(); });
 }
 
 QtWizardView::~QtWizardView() {
@@ -173,47 +257,122 @@ void QtWizardView::ShowPage(int index) {
   if (!IsPageChange(PageIndex(), PageCount(), index)) return;
   QWidget* focus = QApplication::focusWidget();
   const bool focusInside = focus && pages_->isAncestorOf(focus);
+  // The old page's control is about to vanish; the toolkit would pass its focus on
+  // along the chain, to Cancel on a page without controls.
+  if (focusInside) ParkFocus();
   pages_->setCurrentIndex(index);
-  if (focusInside) FocusFirstControl(pages_->widget(index));
+  if (focusInside && !FocusFirstControl(pages_->widget(index))) FocusFrontUnlessChosen();
 }
 
-void QtWizardView::FocusFirstControl(QWidget* page) {
+bool QtWizardView::FocusFirstControl(QWidget* page) {
   for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
     if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
         (w->focusPolicy() & Qt::TabFocus)) {
       w->setFocus(Qt::TabFocusReason);
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+QWidget* QtWizardView::FrontButtonWidget() const {
+  return front_ == FrontButton::Finish ? finish_ : next_;
+}
+
+void QtWizardView::ParkFocus() {
+  setFocus(Qt::OtherFocusReason);
+}
+
+void QtWizardView::FocusFrontUnlessChosen() {
+  QWidget* focus = focusWidget();
+  const bool chosen =
+      focus && focus != this && focus != cancel_ && focus->isVisible() && focus->isEnabled();
+  if (chosen) return;
+  QWidget* front = FrontButtonWidget();
+  if (front->isVisible() && front->isEnabled())
+    front->setFocus(Qt::OtherFocusReason);
+  else
+    ParkFocus();
+}
+
+void QtWizardView::DescribeFrontButton() {
+  auto* next = qobject_cast<QPushButton*>(next_);
+  auto* finish = qobject_cast<QPushButton*>(finish_);
+  for (QPushButton* button : {next, finish}) {
+    if (!button) continue;
+    button->setDefault(button == (front_ == FrontButton::Finish ? finish : next));
+    KeepTextReadable(button);
+  }
+  QWidget* page = pages_->currentWidget();
+  QStringList texts;
+  bool controls = false;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(page)) continue;
+    if (auto* label = qobject_cast<QLabel*>(w))
+      texts << label->text();
+    else if (w->focusPolicy() & Qt::TabFocus)
+      controls = true;
+  }
+  // A page with controls is read out as they take the focus; one without gives its
+  // words to the button that holds the focus there.
+  const QString description = controls ? QString() : texts.join(QLatin1Char('\n'));
+  next_->setAccessibleDescription(description);
+  finish_->setAccessibleDescription(description);
 }
 
 void QtWizardView::SetNextEnabled(bool enabled) {
+  if (!enabled && focusWidget() == next_) ParkFocus();
   next_->setEnabled(enabled);
+  if (enabled && front_ == FrontButton::Next) FocusFrontUnlessChosen();
 }
 
 void QtWizardView::HideCancel() {
+  if (focusWidget() == cancel_) ParkFocus();
   cancel_->setVisible(false);
+  FocusFrontUnlessChosen();
 }
 
 void QtWizardView::BringFinishToFront() {
   finish_->setVisible(true);
   finish_->raise();
-  // The focus stays on the button in that place rather than wandering off with Next.
-  if (focusWidget() == next_) finish_->setFocus(Qt::OtherFocusReason);
-  next_->setVisible(false);
   front_ = FrontButton::Finish;
+  // Finish is the one thing left to do: it takes the focus rather than leaving it to
+  // wander off with Next.
+  finish_->setFocus(Qt::OtherFocusReason);
+  next_->setVisible(false);
+  DescribeFrontButton();
 }
 
 void QtWizardView::SetCursor(Cursor cursor) {
   const bool busy = cursor == Cursor::HourGlass;
   if (busy == busy_) return;
   busy_ = busy;
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
   if (busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
+    FocusFrontUnlessChosen();
     CloseIfAsked();
   }
+}
+
+// Return and Enter press the front button wherever the focus is, as in a dialog with a
+// default button; a focused button takes them itself first, and a field passes them on.
+void QtWizardView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    auto* front = qobject_cast<QAbstractButton*>(FrontButtonWidget());
+    if (front && front->isVisible() && front->isEnabled()) {
+      event->accept();
+      front->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void QtWizardView::ProcessMessages() {

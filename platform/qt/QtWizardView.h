@@ -77,6 +77,7 @@ class QtWizardView final : public QWidget, public IWizardView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The one widget of a class, the only kind of that class the wizard has.
@@ -84,7 +85,17 @@ class QtWizardView final : public QWidget, public IWizardView {
   Widget* Only() const;
   QWidget* WithRole(const FormResource& design, ControlRole role) const;
   void UpdateProgressBar();
-  void FocusFirstControl(QWidget* page);
+  // Whether a control of the page took the focus.
+  bool FocusFirstControl(QWidget* page);
+  QWidget* FrontButtonWidget() const;
+  // Keeps the focus on the window itself while no visible control may take it, so that
+  // the toolkit does not hand it to the next button in the chain (Cancel).
+  void ParkFocus();
+  // The front button takes the focus when nothing the user chose holds it.
+  void FocusFrontUnlessChosen();
+  // A page without controls of its own is read out through the front button's
+  // description; the front button is marked as the default button.
+  void DescribeFrontButton();
   void CloseIfAsked();
 
   const FileSystem& files_;

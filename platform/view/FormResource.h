@@ -56,6 +56,8 @@ struct ComponentDesign {
   int tabOrder = -1;  // -1: takes no part in the tab order
   // For a label: the control it names, which takes its caption as its accessible name.
   std::string_view focusControl = {};
+  // For a label: the control it explains, which takes its caption as its description.
+  std::string_view describedControl = {};
   bool visible = true;
   bool heading = false;  // bold, larger font
   bool wraps = false;    // breaks its text into lines within its box

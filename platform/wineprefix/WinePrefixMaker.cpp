@@ -33,6 +33,9 @@ std::vector<std::string> WineEnvironment(const fs::path& prefix) {
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
     if (text.starts_with("WINEPREFIX=")) continue;
+    // Without a display Wine puts up no window of its own (its "configuration is being
+    // updated" box) over the wizard, which already says what is happening.
+    if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=")) continue;
     overrides = overrides || text.starts_with("WINEDLLOVERRIDES=");
     env.emplace_back(text);
   }
@@ -53,15 +56,16 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 struct Run {
   bool started = false;
   bool timedOut = false;  // still running at the deadline, and killed
+  bool stopped = false;   // still running when the caller asked to stop, and killed
   int status = 0;         // as waitpid gives it
   std::string output;
 };
 
 // Runs the program with its arguments (no shell, its own process group, its output
 // read through a pipe) until it ends or the deadline passes, calling keepAlive between
-// waits. At the deadline its whole group is killed.
+// waits. At the deadline, or when keepAlive answers false, its whole group is killed.
 Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_point deadline,
-             const std::function<void()>& keepAlive) {
+             const std::function<bool()>& keepAlive) {
   Run run;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
@@ -109,12 +113,12 @@ Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_
     }
     const pid_t ended = waitpid(pid, &status, WNOHANG);
     if (ended == pid) break;
-    if (keepAlive) keepAlive();
-    if (Clock::now() >= deadline) {
+    const bool goOn = !keepAlive || keepAlive();
+    if (!goOn || Clock::now() >= deadline) {
       kill(-pid, SIGKILL);
       waitpid(pid, &status, 0);
       close(pipeFds[0]);
-      run.timedOut = true;
+      (goOn ? run.timedOut : run.stopped) = true;
       return run;
     }
   }
@@ -154,8 +158,43 @@ std::optional<fs::path> FindOnPath(std::string_view program) {
   return std::nullopt;
 }
 
+std::string LastLines(std::string_view output, std::size_t lines, std::size_t width) {
+  std::vector<std::string> kept;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string line;
+    for (const char c : output.substr(start, end - start)) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte != 0x7f) line += c;
+    }
+    start = end + 1;
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    line.erase(0, first);
+    if (line.size() > width) line = line.substr(0, width) + "...";
+    kept.push_back(std::move(line));
+    if (kept.size() > lines) kept.erase(kept.begin());
+  }
+  std::string text;
+  for (const auto& line : kept) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::optional<int> RunWine(const fs::path& prefix, const std::vector<std::string>& arguments,
+                           std::chrono::milliseconds limit) {
+  const auto wine = FindOnPath("wine");
+  if (!wine) return std::nullopt;
+  std::vector<std::string> argv = {wine->string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const Run run = RunUntil(argv, prefix, Clock::now() + limit, {});
+  if (!run.started || run.timedOut || !WIFEXITED(run.status)) return std::nullopt;
+  return WEXITSTATUS(run.status);
+}
+
 PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds limit,
-                             const std::function<void()>& keepAlive) {
+                             const std::function<bool()>& keepAlive) {
   std::error_code ec;
   const bool existed = fs::exists(fs::symlink_status(prefix, ec));
   const auto start = Clock::now();
@@ -177,6 +216,8 @@ PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds l
   }
   if (!boot.started)
     outcome.detail = "wineboot could not be started";
+  else if (boot.stopped)
+    outcome.detail = "wineboot was stopped: the user cancelled";
   else if (boot.timedOut)
     outcome.detail = "wineboot did not end within " + seconds + " s";
   else if (WIFSIGNALED(boot.status))
@@ -187,20 +228,27 @@ PrefixOutcome MakeWinePrefix(const fs::path& prefix, std::chrono::milliseconds l
   // wineboot failed gets its server ended, so that nothing writes into it afterwards.
   if (wineserver) {
     const bool booted = outcome.detail.empty();
-    const Run server =
-        RunUntil({wineserver->string(), booted ? "-w" : "-k"}, prefix,
-                 booted ? deadline : Clock::now() + std::chrono::seconds(10), keepAlive);
-    if (booted && (!server.started || server.timedOut))
+    const Run server = RunUntil({wineserver->string(), booted ? "-w" : "-k"}, prefix,
+                                booted ? deadline : Clock::now() + std::chrono::seconds(10),
+                                booted ? keepAlive : std::function<bool()>());
+    if (booted && server.stopped) {
+      outcome.detail = "wineserver was stopped: the user cancelled";
+      boot.stopped = true;
+      RunUntil({wineserver->string(), "-k"}, prefix, Clock::now() + std::chrono::seconds(10), {});
+    } else if (booted && (!server.started || server.timedOut)) {
       outcome.detail = "wineserver did not end within " + seconds + " s";
+    }
   }
   if (outcome.detail.empty() && !PrefixComplete(prefix))
     outcome.detail = "wineboot made no drive C: and registry";
   outcome.made = outcome.detail.empty();
+  outcome.stopped = boot.stopped;
   if (outcome.made) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     outcome.detail = "wineboot made the prefix in " + std::to_string(took.count()) + " ms";
   } else {
     if (!boot.output.empty()) outcome.detail += ": " + boot.output;
+    if (!boot.stopped) outcome.reason = LastLines(boot.output);
     // Half a prefix would make Wine and the next run of Setup take it for a whole one.
     if (!existed) fs::remove_all(prefix, ec);
   }

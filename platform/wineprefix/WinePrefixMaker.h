@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup {
 
@@ -16,15 +17,32 @@ namespace setup {
 std::optional<std::filesystem::path> FindOnPath(std::string_view program);
 
 struct PrefixOutcome {
-  bool made = false;   // the prefix has its drive C: and its registry on disk
-  std::string detail;  // what happened, for the log
+  bool made = false;     // the prefix has its drive C: and its registry on disk
+  bool stopped = false;  // keepAlive asked to stop before Wine was done
+  std::string detail;    // what happened, for the log
+  // The last lines Wine wrote when it failed, as the user may be shown them: printable
+  // characters only, each line and their number bounded.
+  std::string reason;
 };
 
 // Runs `wineboot --init` with WINEPREFIX naming prefix, then waits for the prefix's
 // wineserver to save the registry. keepAlive is called every few hundredths of a second
-// while waiting. When limit has passed, everything Wine runs for the prefix is ended.
-// When it fails and the prefix folder did not exist before, what Wine left is removed.
+// while waiting; when it answers false, or when limit has passed, everything Wine runs
+// for the prefix is ended. Wine runs without a display, so it shows no window of its
+// own. When it fails or is stopped and the prefix folder did not exist before, what Wine
+// left is removed.
 PrefixOutcome MakeWinePrefix(const std::filesystem::path& prefix, std::chrono::milliseconds limit,
-                             const std::function<void()>& keepAlive);
+                             const std::function<bool()>& keepAlive);
+
+// Runs `wine <arguments>` for the prefix as MakeWinePrefix runs wineboot (no shell, no
+// display, its own process group), for at most limit. Its exit status; no value when
+// wine is not on PATH, could not start, was ended by a signal or ran too long.
+std::optional<int> RunWine(const std::filesystem::path& prefix,
+                           const std::vector<std::string>& arguments,
+                           std::chrono::milliseconds limit);
+
+// The last lines of a program's output as a user may be shown them: at most lines lines
+// of at most width characters, without control characters or blank lines.
+std::string LastLines(std::string_view output, std::size_t lines = 3, std::size_t width = 160);
 
 }  // namespace setup

@@ -31,15 +31,19 @@ for wanted in wine fonts-wine qt6-wayland; do
 done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
 
-# What a distribution checks. Lintian's tags: E: errors, W: warnings, I: hints.
+# What a distribution checks. Lintian's tags: E: errors, W: warnings, I: hints, P:
+# pedantic notes. The program is built hardened, so no hardening hint either.
 lint_status=0
-lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || lint_status=$?
+lintian --pedantic --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || lint_status=$?
 sed 's/^/lintian: /' "$scratch/lintian.log"
 if grep -q '^E: ' "$scratch/lintian.log"; then fail "lintian reports errors"; fi
+if grep -q '^W: ' "$scratch/lintian.log"; then fail "lintian reports warnings"; fi
+if grep -q ' hardening-' "$scratch/lintian.log"; then fail "lintian finds the program not hardened"; fi
 if [ "$lint_status" != 0 ]; then fail "lintian ended with status $lint_status"; fi
 
 contents=$(dpkg -c "$deb")
 for file in ./usr/share/man/man1/korvane-setup.1.gz ./usr/share/applications/korvane-setup.desktop \
+  ./usr/share/metainfo/korvane-setup.metainfo.xml \
   ./usr/share/doc/korvane-setup/copyright ./usr/share/doc/korvane-setup/changelog.gz \
   ./usr/share/icons/hicolor/scalable/apps/korvane-setup.svg \
   ./usr/share/icons/hicolor/48x48/apps/korvane-setup.png \
@@ -61,6 +65,14 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$scratch/root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no icon $icon in the package"
 [ "$(file -b --mime-type "$scratch/root/usr/share/icons/hicolor/48x48/apps/$icon.png")" = image/png ] ||
   fail "the 48x48 icon is not a PNG"
+# Software centres read the metainfo; it names the menu entry that starts the program.
+metainfo="$scratch/root/usr/share/metainfo/korvane-setup.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+  { cat "$scratch/appstream.log" >&2; fail "appstreamcli finds the metainfo invalid"; }
+sed 's/^/appstream: /' "$scratch/appstream.log"
+if grep -q '^[EW]: ' "$scratch/appstream.log"; then fail "appstreamcli reports errors or warnings"; fi
+grep -q '<launchable type="desktop-id">korvane-setup.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not name the menu entry"
 man -l "$scratch/root/usr/share/man/man1/korvane-setup.1.gz" 2>/dev/null | grep -q "korvane-setup" ||
   fail "the manual page does not read"
 listing=$(tar tzf "$tgz")

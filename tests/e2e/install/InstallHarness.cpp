@@ -25,12 +25,15 @@ void RestoreEnvironment(const char* name, const std::optional<std::string>& valu
 
 InstallHarness::InstallHarness() {
   Application();
-  // The steps put a launcher on the user's Linux desktop: keep it in the scratch folder.
+  // The steps put a launcher on the user's Linux desktop and in the menu, with an icon:
+  // keep them in the scratch folder.
   savedHome_ = Environment("HOME");
   savedConfigHome_ = Environment("XDG_CONFIG_HOME");
+  savedDataHome_ = Environment("XDG_DATA_HOME");
   fs::create_directories(Home());
   setenv("HOME", Home().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DATA_HOME");
   MakePrefix(root_ / "prefix", {'c', 'd'});
   fs::create_directories(Desktop());
   WriteFile(UserHive(),
@@ -55,6 +58,7 @@ InstallHarness::InstallHarness() {
 InstallHarness::~InstallHarness() {
   RestoreEnvironment("HOME", savedHome_);
   RestoreEnvironment("XDG_CONFIG_HOME", savedConfigHome_);
+  RestoreEnvironment("XDG_DATA_HOME", savedDataHome_);
 }
 
 void InstallHarness::OfferArchive(const std::string& name,

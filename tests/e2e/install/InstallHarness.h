@@ -72,7 +72,7 @@ class InstallHarness : public ::testing::Test {
  private:
   TempDir tmp_;
   std::filesystem::path root_ = tmp_.Path();
-  std::optional<std::string> savedHome_, savedConfigHome_;
+  std::optional<std::string> savedHome_, savedConfigHome_, savedDataHome_;
   std::unique_ptr<StaticServer> server_;
   std::optional<FileSystem> files_;
   std::unique_ptr<TranslationPlatform> translation_;

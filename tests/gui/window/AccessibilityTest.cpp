@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -120,6 +121,80 @@ TEST_F(AccessibilityTest, FieldsTakeTheirLabelsCaption) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name),
             "Emplacement des données");
+}
+
+// Each data choice carries the explanation below it as its description, in the
+// window's language, so that the choice is heard with what it means.
+TEST_F(AccessibilityTest, DataChoicesAreDescribedByTheirExplanation) {
+  Open();
+  const struct {
+    ControlId control;
+    const char* dutch;
+    const char* french;
+  } table[] = {
+      {control::kDataOnThisPc, "Installeer een leeg gegevens bestand",
+       "Installer un fichier de données vide"},
+      {control::kNoData, "De gegevens zijn aanwezig of  staan op een andere PC/Server",
+       "Les données sont déjà présentes ou se trouvent sur un autre PC/serveur"},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(Node(row.control)->text(QAccessible::Description).toStdString(), row.dutch);
+  view().ShowPage(kSelectTaal);
+  QTest::mouseClick(view().Control(control::kFrench), Qt::LeftButton);
+  QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
+  for (const auto& row : table)
+    EXPECT_EQ(Node(row.control)->text(QAccessible::Description).toStdString(), row.french);
+}
+
+// A page without controls is heard through the button that has the focus there: the
+// front button, the default button, described by the page's text. Pages with controls
+// leave it undescribed, their controls speak for themselves.
+TEST_F(AccessibilityTest, PagesWithoutControlsAreReadThroughTheFrontButton) {
+  Open();
+  view().Control(control::kNext)->setFocus();
+  view().ShowPage(kStart);
+  QAccessibleInterface* next = Node(control::kNext);
+  EXPECT_TRUE(next->state().defaultButton);
+  EXPECT_TRUE(next->text(QAccessible::Description).contains("Welkom bij het installatie programma"))
+      << next->text(QAccessible::Description).toStdString();
+  EXPECT_TRUE(next->text(QAccessible::Description).contains("Kies voor Volgende om door te gaan."));
+  view().ShowPage(kData);
+  EXPECT_EQ(next->text(QAccessible::Description), "");
+  view().ShowPage(kEinde);
+  view().BringFinishToFront();
+  QAccessibleInterface* finish = Node(control::kFinish);
+  EXPECT_EQ(QApplication::focusWidget(), view().Control(control::kFinish));
+  EXPECT_TRUE(finish->state().defaultButton);
+  EXPECT_FALSE(next->state().defaultButton);
+  EXPECT_TRUE(finish->text(QAccessible::Description).contains("Installatie voltooid"));
+}
+
+// Each page's title is a heading, read out with its text in the window's language.
+TEST_F(AccessibilityTest, HeadingsCarryTheHeadingRole) {
+  Open();
+  int headings = 0;
+  for (const auto& c : MainFormDesign().components) {
+    QWidget* w = view().findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+    if (!w || c.kind != ControlKind::Label) continue;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->role() == QAccessible::Heading, c.heading) << c.name << " " << node->role();
+    if (!c.heading) continue;
+    ++headings;
+    EXPECT_EQ(node->text(QAccessible::Name).toStdString(), view().Text(c.id)) << c.name;
+  }
+  EXPECT_EQ(headings, 9);
+}
+
+// The window reports busy while a step runs, and not after.
+TEST_F(AccessibilityTest, TheWindowIsBusyWhileAStepRuns) {
+  Open();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&view());
+  EXPECT_FALSE(window->state().busy);
+  view().SetCursor(Cursor::HourGlass);
+  EXPECT_TRUE(window->state().busy);
+  view().SetCursor(Cursor::Default);
+  EXPECT_FALSE(window->state().busy);
 }
 
 TEST_F(AccessibilityTest, TheFolderChooserIsNamedAndFollowsTheFieldInTheTabChain) {

@@ -2,6 +2,7 @@
 // sees, and Space and Return press only the button in front.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <set>
 
@@ -184,6 +185,71 @@ TEST_F(KeyboardTest, FinishComingToTheFrontTakesOverNextsFocus) {
   EXPECT_EQ(Focus(), view().Control(control::kFinish));
   EXPECT_TRUE(view().Control(control::kNext)->isHidden());
   EXPECT_TRUE(view().NextEnabled());  // behind, it keeps its own state
+}
+
+// Return presses the front button from wherever the focus is, and a page without controls
+// hands the focus to the front button, never to Cancel. A failing step ends on Abort
+// with Finish focused, and Return there closes the window.
+TEST_F(KeyboardTest, ReturnPressesTheFrontButtonFromAnyControl) {
+  Open();
+  EXPECT_TRUE(qobject_cast<QPushButton*>(view().Control(control::kNext))->isDefault());
+  ASSERT_EQ(Focus(), view().Control(control::kDutch));
+  Press(Qt::Key_Return);
+  ASSERT_EQ(view().PageIndex(), kStart);
+  EXPECT_EQ(Focus(), view().Control(control::kNext));
+  Press(Qt::Key_Return);
+  ASSERT_EQ(view().PageIndex(), kLocatie);
+  EXPECT_EQ(Focus(), view().Control(control::kNext));  // where the user left it
+  Press(Qt::Key_Return);
+  ASSERT_EQ(view().PageIndex(), kProxySettings);
+  for (int i = 0; i < 3 && Focus() != view().Control(control::kProxyServer); ++i)
+    Press(Qt::Key_Tab);
+  ASSERT_EQ(Focus(), view().Control(control::kProxyServer));
+  boxes_.answers = {QMessageBox::Ok};
+  Press(Qt::Key_Return);  // the step: the server refuses, the abort path shows its box
+  ASSERT_EQ(view().PageIndex(), kAbort);
+  EXPECT_EQ(boxes_.seen.size(), 1u);
+  // The desktop gives the window back its focus once the box is gone.
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  EXPECT_EQ(Focus(), view().Control(control::kFinish));
+  EXPECT_TRUE(qobject_cast<QPushButton*>(view().Control(control::kFinish))->isDefault());
+  Press(Qt::Key_Return);
+  EXPECT_TRUE(view().WasClosed());
+}
+
+// While a step runs, the focus waits on the window itself rather than falling to
+// Cancel, so a Space then asks nothing; when the step is over the front button has it
+// again, and the next Space moves on, as on every page before.
+TEST_F(KeyboardTest, SpaceAfterTheBusyStateNeverAsksToCancel) {
+  Open();
+  // As Wine makes the prefix: Next goes off on a page without controls.
+  view().ShowPage(kStart);
+  view().Control(control::kNext)->setFocus();
+  view().SetNextEnabled(false);
+  view().ShowPage(kInstallMain);
+  view().SetCursor(Cursor::HourGlass);
+  EXPECT_NE(Focus(), view().Control(control::kCancel));
+  Press(Qt::Key_Space);
+  view().SetCursor(Cursor::Default);
+  view().SetNextEnabled(true);
+  view().ShowPage(kStart);
+  EXPECT_EQ(Focus(), view().Control(control::kNext));
+  Press(Qt::Key_Space);
+  EXPECT_EQ(boxes_.seen.size(), 0u);
+  EXPECT_EQ(view().PageIndex(), kLocatie);
+}
+
+// Cancel confirmed: Abort with Finish focused, never nothing.
+TEST_F(KeyboardTest, CancelConfirmedLeavesFinishFocused) {
+  Open();
+  view().Control(control::kCancel)->setFocus();
+  boxes_.answers = {QMessageBox::Yes};
+  Press(Qt::Key_Space);
+  ASSERT_EQ(view().PageIndex(), kAbort);
+  view().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+  EXPECT_EQ(Focus(), view().Control(control::kFinish));
 }
 
 }  // namespace

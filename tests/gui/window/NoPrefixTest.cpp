@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/Startup.h"
+#include "platform/log/SetupLog.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
@@ -181,7 +182,9 @@ TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
                                                                : fs::path("/bin") / tool,
                        bin_ / tool);
   Program("wine");
-  Program("wineboot", "mkdir -p \"$WINEPREFIX/dosdevices\"\nsleep 1\nexit 4\n");
+  Program("wineboot",
+          "mkdir -p \"$WINEPREFIX/dosdevices\"\n"
+          "echo 'wine: could not save the registry: Permission denied'\nsleep 1\nexit 4\n");
   Open();
   struct Seen {
     int page = -1;
@@ -212,12 +215,130 @@ TEST_F(NoPrefix, AFailingWinebootLeavesNoFolder) {
   ASSERT_EQ(boxes_->seen.size(), 2u);
   EXPECT_TRUE(boxes_->seen[1].text.startsWith("De Windows-omgeving kon niet aangemaakt worden."))
       << boxes_->seen[1].text.toStdString();
+  // With the reason Wine gave.
+  EXPECT_TRUE(boxes_->seen[1].text.endsWith(
+      "Wine meldt:\nwine: could not save the registry: Permission denied"))
+      << boxes_->seen[1].text.toStdString();
   EXPECT_EQ(View().PageIndex(), kStart);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_GT(View().findChild<QProgressBar*>()->maximum(), 0);
   EXPECT_FALSE(fs::exists(prefix_));
   EXPECT_TRUE(Ran());
+}
+
+// The first run, stopped by the user while Wine works: the page says what Wine does, in
+// the window's language; no box but the two questions shows; Cancel asks at once, and
+// Yes ends Wine, removes the folder it began and shows Abort with Finish focused.
+TEST_F(NoPrefix, CancelStopsWineAtOnce) {
+  for (const char* tool : {"mkdir", "sleep"})
+    fs::create_symlink(fs::exists(fs::path("/usr/bin") / tool) ? fs::path("/usr/bin") / tool
+                                                               : fs::path("/bin") / tool,
+                       bin_ / tool);
+  Program("wine");
+  Program("wineboot", "mkdir -p \"$WINEPREFIX/dosdevices\"\nsleep 300\n");
+  Open();
+  QString waiting;
+  int windows = 0;
+  // Once Wine works (the stand-in has started and no box is up), the user presses Cancel.
+  QTimer canceller;
+  canceller.setInterval(100);
+  QObject::connect(&canceller, &QTimer::timeout, [&] {
+    if (View().PageIndex() != kInstallMain || !Ran() || QApplication::activeModalWidget()) return;
+    canceller.stop();
+    waiting = View().Text(control::kProgressText).c_str();
+    for (QWidget* w : QApplication::topLevelWidgets()) windows += w->isVisible() ? 1 : 0;
+    View().grab().save(ShotFolder() + "/making.png");
+    QTest::mouseClick(View().Control(control::kCancel), Qt::LeftButton);
+  });
+  boxes_->answers = {QMessageBox::Yes, QMessageBox::Yes};
+  canceller.start();
+  LeaveStartPage(true);  // returns once Wine has been stopped
+  EXPECT_FALSE(canceller.isActive());
+  EXPECT_EQ(waiting.toStdString(),
+            "Wine cr\xc3\xa9"
+            "e l'environnement Windows.");
+  EXPECT_EQ(windows, 1);
+  ASSERT_EQ(boxes_->seen.size(), 2u);
+  EXPECT_TRUE(boxes_->seen[1].text.startsWith("L'installation"))
+      << boxes_->seen[1].text.toStdString();
+  EXPECT_EQ(View().PageIndex(), kAbort);
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(View().CancelVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(View().focusWidget(), View().Control(control::kFinish));
+  EXPECT_FALSE(fs::exists(prefix_));
+  EXPECT_EQ(View().Text(control::kProgressText),
+            "Les composants sont en cours de t\xc3\xa9l\xc3\xa9"
+            "chargement et d'installation");
+}
+
+// The keyboard alone: Return on the language and Start pages, Return on the question
+// (Yes is its default), and the new prefix's drives are listed with the focus there.
+TEST_F(NoPrefix, ReturnAnswersTheQuestionAndWineMakesThePrefix) {
+  for (const char* tool : {"mkdir", "ln"})
+    fs::create_symlink(fs::exists(fs::path("/usr/bin") / tool) ? fs::path("/usr/bin") / tool
+                                                               : fs::path("/bin") / tool,
+                       bin_ / tool);
+  Program("wine");
+  Program("wineboot",
+          "mkdir -p \"$WINEPREFIX/drive_c\" \"$WINEPREFIX/dosdevices\"\n"
+          "ln -s ../drive_c \"$WINEPREFIX/dosdevices/c:\"\n"
+          "echo 'WINE REGISTRY Version 2' >\"$WINEPREFIX/system.reg\"\n"
+          "echo 'WINE REGISTRY Version 2' >\"$WINEPREFIX/user.reg\"\n");
+  Open();
+  View().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&View()));
+  boxes_.reset();
+  bool asked = false;
+  test::AnswerNextBox(
+      [&](QMessageBox& question) {
+        asked = true;
+        QTest::keyClick(&question, Qt::Key_Return);
+      },
+      QMessageBox::NoButton);
+  for (int page : {kStart, kLocatie}) {
+    QTest::keyClick(View().focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(View().PageIndex(), page);
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(View().Drive(), 'C');
+  QWidget* drives = View().Control(control::kInstallDrive);
+  QWidget* focus = View().focusWidget();
+  EXPECT_TRUE(focus == drives || drives->isAncestorOf(focus) ||
+              focus == View().Control(control::kNext));
+  QTest::keyClick(focus, Qt::Key_Return);
+  EXPECT_EQ(View().PageIndex(), kProxySettings);
+}
+
+// The run that makes the prefix logs from its start: the log opens in the new prefix
+// as soon as it exists and begins with what came before.
+TEST_F(NoPrefix, TheLogOfTheFirstRunHoldsThePrefixsMaking) {
+  for (const char* tool : {"mkdir", "ln"})
+    fs::create_symlink(fs::exists(fs::path("/usr/bin") / tool) ? fs::path("/usr/bin") / tool
+                                                               : fs::path("/bin") / tool,
+                       bin_ / tool);
+  Program("wine");
+  Program("wineboot",
+          "mkdir -p \"$WINEPREFIX/drive_c\" \"$WINEPREFIX/dosdevices\"\n"
+          "ln -s ../drive_c \"$WINEPREFIX/dosdevices/c:\"\n"
+          "echo 'WINE REGISTRY Version 2' >\"$WINEPREFIX/system.reg\"\n"
+          "echo 'WINE REGISTRY Version 2' >\"$WINEPREFIX/user.reg\"\n");
+  SetupLog log{fs::path()};
+  const ScopedSetupLog logging(log);
+  LogEvent("before the window");
+  Open();
+  boxes_->answers = {QMessageBox::Yes};
+  LeaveStartPage(false);
+  EXPECT_EQ(View().PageIndex(), kLocatie);
+  ASSERT_TRUE(log.IsOpen());
+  EXPECT_EQ(log.Path().parent_path().parent_path().parent_path(), prefix_ / "drive_c" / "users");
+  const std::string text = test::ReadFile(log.Path());
+  const auto at = [&](const char* what) { return text.find(what); };
+  EXPECT_LT(at("before the window"), at(" started: "));
+  EXPECT_LT(at(" started: "), at("Making the prefix"));
+  EXPECT_LT(at("Making the prefix"), at("wineboot made the prefix"));
+  EXPECT_NE(at("wineboot made the prefix"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -120,12 +120,18 @@ TEST(RenderPages, TheFallbackIsNarrowedToTahomasWidths) {
   UseFallbackWindowFont(true);
   EXPECT_NE(QFontInfo(WindowFont()).family(), "Tahoma");
   const QFontMetrics fallback(WindowFont());
+  const QFontMetrics fallbackHeading(HeadingFont());
   UseFallbackWindowFont(false);
   const QFontMetrics tahoma(WindowFont());
+  const QFontMetrics tahomaHeading(HeadingFont());
+  // Headings are measured in their own bold face on both sides: a fallback narrowed at
+  // the body's weight would still overrun their boxes.
   for (const auto& c : MainFormDesign().components) {
-    if (c.text.empty() || c.heading || c.kind == ControlKind::Page) continue;
+    if (c.text.empty() || c.kind == ControlKind::Page) continue;
     const QString text = FromUtf8(c.text);
-    EXPECT_LE(fallback.horizontalAdvance(text), tahoma.horizontalAdvance(text) * 103 / 100 + 1)
+    const QFontMetrics& mine = c.heading ? fallbackHeading : fallback;
+    const QFontMetrics& designed = c.heading ? tahomaHeading : tahoma;
+    EXPECT_LE(mine.horizontalAdvance(text), designed.horizontalAdvance(text) * 103 / 100 + 1)
         << c.name;
   }
   EXPECT_FALSE(WineFontFolders().isEmpty());

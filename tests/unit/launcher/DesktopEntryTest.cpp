@@ -72,6 +72,33 @@ TEST(DesktopEntry, ValidatesAndReadsBackToTheProgramAndPrefix) {
   }
 }
 
+// A menu entry carries an icon, a comment in each language and its categories; the
+// generic theme icon as well as a name of our own validate.
+TEST(DesktopEntry, IconCommentAndCategoriesValidate) {
+  ASSERT_TRUE(test::HaveProgram("desktop-file-validate"));
+  test::TempDir tmp;
+  for (const char* icon : {"korvane", "application-x-executable"}) {
+    WineLauncher launcher = Korvane("/home/an/.wine", "/home/an/.wine/drive_c/KORVANEMAIN");
+    launcher.icon = icon;
+    launcher.comment = {{"", "Korvane ordering program"},
+                        {"nl", "Korvane-bestelprogramma"},
+                        {"fr", "Programme de commande Korvane"}};
+    launcher.categories = "Office;";
+    const auto text = DesktopEntryText(launcher);
+    ASSERT_TRUE(text);
+    test::WriteFile(tmp / "KORVANE.desktop", *text);
+    EXPECT_EQ(Validate(tmp / "KORVANE.desktop"), "") << *text;
+    auto keys = test::DesktopEntryKeys(*text);
+    EXPECT_EQ(keys["Icon"], icon);
+    EXPECT_EQ(keys["Comment"], "Korvane ordering program");
+    EXPECT_EQ(keys["Comment[fr]"], "Programme de commande Korvane");
+    EXPECT_EQ(keys["Categories"], "Office;");
+  }
+  WineLauncher bad = Korvane("/p", "/p/c");
+  bad.comment = {{"nl", "twee\nregels"}};
+  EXPECT_FALSE(DesktopEntryText(bad));
+}
+
 TEST(DesktopEntry, TextsADesktopFileCannotHoldMeanNoLauncher) {
   const char* prefixes[] = {"/tmp/line\nbreak", "/tmp/tab\there", "/tmp/latin\xE9", "/tmp/\x7F"};
   for (const char* prefix : prefixes)

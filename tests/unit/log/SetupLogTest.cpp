@@ -125,6 +125,44 @@ TEST(SetupLog, AFolderThatCannotTakeALogLeavesItClosed) {
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"file"});
 }
 
+// A run that starts before there is a folder for its log (Wine makes the prefix first)
+// keeps what it logged, masked and bounded as ever, and writes it first once a folder is
+// there; an open log is not moved.
+TEST(SetupLog, ALogOpenedLaterBeginsWithWhatCameBefore) {
+  TempDir folder;
+  SetupLog log(fs::path(), kDay);
+  log.AddSecret("korvane ");
+  {
+    const ScopedSetupLog scope(log);
+    EXPECT_EQ(CurrentSetupLog(), &log);
+    LogEvent("before the prefix, korvane ");
+    for (int i = 0; i < 1200; ++i) LogEvent(std::string(1000, 'y'));
+  }
+  ASSERT_FALSE(log.IsOpen());
+  log.OpenIn(folder.Path(), kDay);
+  ASSERT_TRUE(log.IsOpen());
+  log.Write("after it");
+  const auto lines = Lines(log.Path());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Event(lines[0]), "before the prefix, ********");
+  EXPECT_EQ(Event(lines.back()), "The log is full; nothing more is written.");
+  EXPECT_LE(fs::file_size(log.Path()), static_cast<std::uintmax_t>(SetupLog::kMaxBytes + 100));
+
+  TempDir other;
+  SetupLog fresh(fs::path(), kDay);
+  fresh.Write("first");
+  fresh.OpenIn(folder.Path(), kDay);
+  const fs::path first = fresh.Path();
+  fresh.OpenIn(other.Path(), kDay);
+  fresh.Write("second");
+  EXPECT_EQ(fresh.Path(), first);
+  EXPECT_TRUE(fs::is_empty(other.Path()));
+  const auto freshLines = Lines(first);
+  ASSERT_EQ(freshLines.size(), 2u);
+  EXPECT_EQ(Event(freshLines[0]), "first");
+  EXPECT_EQ(Event(freshLines[1]), "second");
+}
+
 TEST(SetupLog, FileNamesAreRecognisedExactly) {
   EXPECT_TRUE(SetupLog::IsLogFileName("Setup Log 2026-12-15 #001.txt"));
   for (const char* name : {"Setup Log 2026-12-15 #01.txt", "Setup Log 2026-12-15 #001.log",

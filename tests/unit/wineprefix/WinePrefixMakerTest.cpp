@@ -56,7 +56,10 @@ class WinePrefixMakerTest : public ::testing::Test {
   fs::path prefix_ = tmp_ / "prefix";
   std::optional<std::string> savedPath_;
   int waits_ = 0;
-  std::function<void()> keepAlive_ = [this] { ++waits_; };
+  std::function<bool()> keepAlive_ = [this] {
+    ++waits_;
+    return true;
+  };
 };
 
 const char kWholePrefix[] =
@@ -131,6 +134,71 @@ TEST_F(WinePrefixMakerTest, AFailedPrefixLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(prefix_));
     EXPECT_EQ(Calls(), c.detail.starts_with("wineboot made") ? "-w\n" : "-k\n");
   }
+  // What the user is shown: Wine's last words, not the log's wording.
+  Program("wineboot",
+          "echo 'first'; echo 'wine: could not create /home/x/.wine: Permission denied'\nexit 1\n");
+  EXPECT_EQ(MakeWinePrefix(prefix_, 30s, keepAlive_).reason,
+            "first\nwine: could not create /home/x/.wine: Permission denied");
+}
+
+// The user stops it: Wine and what it started end at once, its server is ended, and the
+// folder Wine began is gone.
+TEST_F(WinePrefixMakerTest, StoppingEndsWineAndRemovesTheNewFolder) {
+  const fs::path childPid = tmp_ / "child.pid";
+  Program("wineboot", "mkdir -p \"$WINEPREFIX/dosdevices\"\nsleep 300 &\necho $! >'" +
+                          childPid.string() + "'\nwait\n");
+  int calls = 0;
+  const PrefixOutcome outcome =
+      MakeWinePrefix(prefix_, 300s, [&] { return ++calls < 10 || !fs::exists(childPid); });
+  EXPECT_FALSE(outcome.made);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.reason, "");
+  EXPECT_EQ(outcome.detail.rfind("wineboot was stopped", 0), 0u) << outcome.detail;
+  EXPECT_FALSE(fs::exists(prefix_));
+  EXPECT_EQ(Calls(), "-k\n");
+  ASSERT_TRUE(fs::exists(childPid));
+  const fs::path stat = "/proc/" + std::to_string(std::stoi(test::ReadFile(childPid))) + "/stat";
+  if (fs::exists(stat)) {
+    const std::string fields = test::ReadFile(stat);
+    const std::size_t state = fields.rfind(')') + 2;
+    ASSERT_LT(state, fields.size());
+    EXPECT_EQ(fields[state], 'Z') << "the wineboot's child still runs: " << fields;
+  }
+}
+
+// Wine gets no display, so that it puts no window of its own over the wizard.
+TEST_F(WinePrefixMakerTest, WineGetsNoDisplay) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::optional<std::string> savedDisplay =
+      display ? std::optional<std::string>(display) : std::nullopt;
+  const std::optional<std::string> savedWayland =
+      wayland ? std::optional<std::string>(wayland) : std::nullopt;
+  setenv("DISPLAY", ":7", 1);
+  setenv("WAYLAND_DISPLAY", "wayland-7", 1);
+  Program("wineboot", "echo \"[${DISPLAY-unset}] [${WAYLAND_DISPLAY-unset}]\" >'" +
+                          (tmp_ / "boot").string() + "'\n" + kWholePrefix);
+  const PrefixOutcome outcome = MakeWinePrefix(prefix_, 30s, keepAlive_);
+  savedDisplay ? setenv("DISPLAY", savedDisplay->c_str(), 1) : unsetenv("DISPLAY");
+  savedWayland ? setenv("WAYLAND_DISPLAY", savedWayland->c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
+  EXPECT_TRUE(outcome.made) << outcome.detail;
+  EXPECT_EQ(test::ReadFile(tmp_ / "boot"), "[unset] [unset]\n");
+}
+
+TEST(LastLinesTest, KeepsTheLastPrintableLinesWithinBounds) {
+  const struct {
+    std::string output;
+    std::string shown;
+  } table[] = {
+      {"", ""},
+      {"\n\n  \n", ""},
+      {"one\ntwo\nthree\nfour\n", "two\nthree\nfour"},
+      {"a\r\nb\rc", "a\nb\nc"},
+      {"\x1b[31mred\x1b[0m\tx\x07", "[31mred[0mx"},
+      {"   indented", "indented"},
+      {std::string(500, 'w'), std::string(160, 'w') + "..."},
+  };
+  for (const auto& row : table) EXPECT_EQ(LastLines(row.output), row.shown) << row.output;
 }
 
 // A wineboot that never ends is ended at the limit with what it started, while the

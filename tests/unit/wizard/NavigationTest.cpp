@@ -85,9 +85,13 @@ class ScriptedWindows : public WindowsEnvironment {
   explicit ScriptedWindows(FakeWizardView& view) : view_(view) {}
   bool wine = true, prefix = true, makes = true;
   bool throws = false;
+  bool stopped = false;  // the user cancelled while Wine worked
+  std::string failure;   // what Wine said when it failed
   int made = 0;
   bool WineInstalled() const override { return wine; }
   bool PrefixExists() const override { return prefix; }
+  bool PrefixStopped() const override { return stopped; }
+  std::string PrefixFailure() const override { return failure; }
   bool MakePrefix() override {
     ++made;
     view_.log.push_back("MakePrefix");
@@ -156,13 +160,36 @@ TEST(Navigation, StartPageMakesSureOfWineAndItsPrefix) {
     bool wine, prefix, answer, makes;
     int pageAfter;
     std::vector<std::string> log;  // after Next on Start
+    bool stopped = false;
+    std::string failure = {};
   };
   const std::string question =
       "Question WAARSCHUWING|Er is nog geen Windows-omgeving (Wine) op deze computer.\r"
       "Wilt u die nu laten aanmaken?|";
-  const std::vector<std::string> making = {
-      "Next off", "ShowPage 4", "Max 0",      "Cursor hourglass", "MakePrefix",
-      "Max 100",  "Position 0", "ShowPage 1", "Cursor default",   "Next on"};
+  // The progress page says what Wine does, and says again what it says for a step after.
+  const std::vector<std::string> making = {"Next off",
+                                           "ShowPage 4",
+                                           "SetText Label16=Wine maakt de Windows-omgeving aan.",
+                                           "Max 0",
+                                           "Cursor hourglass",
+                                           "MakePrefix",
+                                           "SetText Label16=De componenten worden gedownload",
+                                           "Max 100",
+                                           "Position 0",
+                                           "ShowPage 1",
+                                           "Cursor default",
+                                           "Next on"};
+  // Stopped by the user: the page Cancel showed stays, and no box follows.
+  const std::vector<std::string> stopped = {"Next off",
+                                            "ShowPage 4",
+                                            "SetText Label16=Wine maakt de Windows-omgeving aan.",
+                                            "Max 0",
+                                            "Cursor hourglass",
+                                            "MakePrefix",
+                                            "Max 100",
+                                            "SetText Label16=De componenten worden gedownload",
+                                            "Cursor default",
+                                            "Next on"};
   auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -182,6 +209,10 @@ TEST(Navigation, StartPageMakesSureOfWineAndItsPrefix) {
        with(with({question + "Yes"}, making), {"SetDrive C", "ShowPage 2"})},
       {"failed", true, false, true, false, kStart,
        with(with({question + "Yes"}, making), {"ErrorBox Setup|De Windows-omgeving kon niet"})},
+      {"failed, as Wine says", true, false, true, false, kStart,
+       with(with({question + "Yes"}, making), {"ErrorBox Setup|De Windows-omgeving kon niet"}),
+       false, "wine: /home/an is not writable"},
+      {"stopped", true, false, true, false, kInstallMain, with({question + "Yes"}, stopped), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +220,8 @@ TEST(Navigation, StartPageMakesSureOfWineAndItsPrefix) {
     w.windows.wine = c.wine;
     w.windows.prefix = c.prefix;
     w.windows.makes = c.makes;
+    w.windows.stopped = c.stopped;
+    w.windows.failure = c.failure;
     if (!c.prefix) {
       w.view.drives.clear();
       w.view.drive = '\0';
@@ -200,8 +233,11 @@ TEST(Navigation, StartPageMakesSureOfWineAndItsPrefix) {
     auto log = w.view.TakeLog();
     ASSERT_EQ(log.size(), c.log.size()) << ::testing::PrintToString(log);
     for (std::size_t i = 0; i < log.size(); ++i) EXPECT_THAT(log[i], StartsWith(c.log[i]));
+    if (!c.failure.empty()) {
+      EXPECT_THAT(log.back(), ::testing::EndsWith("\r\rWine meldt:\r" + c.failure));
+    }
     EXPECT_EQ(w.view.page, c.pageAfter);
-    EXPECT_EQ(w.windows.made, c.name == std::string("made") || c.name == std::string("failed"));
+    EXPECT_EQ(w.windows.made, c.answer && c.wine && !c.prefix);
     EXPECT_EQ(w.view.cursor, Cursor::Default);
     EXPECT_TRUE(w.view.nextEnabled);
     EXPECT_EQ(w.steps.programRuns, 0);
