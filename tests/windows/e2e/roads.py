@@ -40,9 +40,17 @@ def french(text):
     with open(os.path.join(SOURCE, "po", "fr.po"), encoding="utf-8") as f:
         catalogue = f.read()
     for entry in catalogue.split("\n\n"):
-        msgid = "".join(re.findall(r'^(?:msgid )?"(.*)"$', entry.split("msgstr")[0], re.M))
-        if msgid == text:
-            return "".join(re.findall(r'^(?:msgstr )?"(.*)"$', entry.split("msgstr", 1)[1], re.M))
+        parts = {"msgid": "", "msgstr": ""}
+        current = None
+        for line in entry.splitlines():
+            keyword = re.match(r'^(msgid|msgstr) "(.*)"$', line)
+            if keyword:
+                current = keyword.group(1)
+                parts[current] = keyword.group(2)
+            elif current and re.match(r'^"(.*)"$', line):
+                parts[current] += line[1:-1]
+        if parts["msgid"] == text and parts["msgstr"]:
+            return parts["msgstr"].replace('\\"', '"')
     raise SystemExit("no French text for " + text)
 
 

@@ -35,14 +35,12 @@ static int IsDialog(HWND window) {
   return wcscmp(name, L"#32770") == 0;
 }
 
+/* The wizard's window, by its class: its title follows the language. */
 static BOOL CALLBACK FindMain(HWND window, LPARAM param) {
-  wchar_t title[256];
-  DWORD process;
+  wchar_t name[64];
   (void)param;
-  GetWindowThreadProcessId(window, &process);
-  if (!IsWindowVisible(window) || IsDialog(window)) return TRUE;
-  GetWindowTextW(window, title, 256);
-  if (wcsstr(title, L"Setup")) {
+  GetClassNameW(window, name, 64);
+  if (IsWindowVisible(window) && wcscmp(name, L"KorvaneSetupWizard") == 0) {
     found = window;
     return FALSE;
   }
