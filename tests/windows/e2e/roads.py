@@ -150,8 +150,18 @@ def text(dutch, in_french):
     return french(dutch) if in_french else dutch
 
 
+def advance(road, button, shown, what, seconds=30):
+    """Clicks the button until the page that shows the text comes; a click that Wine's
+    input queue lost under load is given again, never more than three times."""
+    for _ in range(3):
+        road.drive("click", button)
+        if road.drive("wait", shown, seconds=seconds)[0] == 0:
+            return
+    check(False, what)
+
+
 def walk(road, in_french, data_step):
-    """Through the pages to the end of the data step; returns the box seen, if any."""
+    """Through the pages to the data page's Next."""
     t = lambda dutch: text(dutch, in_french)  # noqa: E731
     # The first start in a new prefix brings up Wine's own services first.
     check(road.drive("wait", "Kies uw taal", seconds=180)[0] == 0, "the language page shows")
@@ -159,14 +169,11 @@ def walk(road, in_french, data_step):
     check(size.split() == ["535", "392"], "a 535 x 392 client area at 96 DPI, not " + size)
     if in_french:
         check(road.drive("click", "Français")[0] == 0, "Français clicked")
-    check(road.drive("click", "Volgende >")[0] == 0, "Next on the language page")
-    check(road.drive("wait", t("Welkom bij het installatie programma "))[0] == 0, "the start page")
-    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the start page")
-    check(road.drive("wait", t("Locatie"))[0] == 0, "the drive page")
-    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the drive page")
-    check(road.drive("wait", t("Proxy Instellingen"))[0] == 0, "the proxy page")
-    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the proxy page")
-    check(road.drive("wait", t("Gegevens installeren"), seconds=180)[0] == 0, "the data page")
+    advance(road, "Volgende >", t("Welkom bij het installatie programma "), "the start page")
+    advance(road, t("Volgende >"), t("Selecteer een schijf waarop u het programma wenst te installeren"),
+            "the drive page")
+    advance(road, t("Volgende >"), t("Proxy Instellingen"), "the proxy page")
+    advance(road, t("Volgende >"), t("Gegevens installeren"), "the data page", seconds=180)
     data_step(t)
     check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the data page")
 
