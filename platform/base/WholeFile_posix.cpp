@@ -157,7 +157,9 @@ std::string TemporaryName(std::string_view name, unsigned attempt) {
 }
 
 void RemoveStaleTemporaries(const fs::path& path) {
-  const std::string prefix = "." + path.filename().string() + ".";
+  // Appended piece by piece, as in TemporaryName.
+  std::string prefix(".");
+  prefix.append(path.filename().string()).append(".");
   const fs::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::error_code error;
   fs::directory_iterator entries(folder, error);
