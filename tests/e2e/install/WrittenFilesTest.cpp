@@ -158,18 +158,18 @@ TEST_F(WrittenFiles, ReadOnlyShortcutIsKept) {
   EXPECT_FALSE(fs::exists(Launcher()));
 }
 
-// The tests run from the build folder, which no drive holds: the current drive is C:.
-TEST_F(WrittenFiles, RelativeDataLocationLandsOnTheRootOfC) {
-  ASSERT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
+// A relative data location names no folder Windows would find again: it is refused
+// before anything of the data is written, and the data page shows again.
+TEST_F(WrittenFiles, RelativeDataLocationIsRefused) {
   ToDataPage();
   TypeDataLocation("GEGEVENS");
   Next();
-  EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
-  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=GEGEVENS\\DATA\r\n");
-  EXPECT_TRUE(fs::exists(Drive('c') / "GEGEVENS" / "DATA" / "WINKEL.DAT"));
-  EXPECT_TRUE(fs::is_directory(Drive('c') / "GEGEVENS" / "ARTIKELS" / "FOTO"));
+  EXPECT_EQ(Page(), 5);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_FALSE(fs::exists(Drive('c') / "GEGEVENS"));
   EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS"));
-  EXPECT_FALSE(fs::exists(fs::current_path() / "GEGEVENS\\DATA"));
+  EXPECT_FALSE(fs::exists(SettingsFile()) &&
+               ReadFile(SettingsFile()).find("DATA_DIRECTORY") != std::string::npos);
 }
 
 // "Desktop" is taken as stored, never expanded; the folder it names does not exist, so
