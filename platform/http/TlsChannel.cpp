@@ -22,4 +22,10 @@ void RaiseHandshakeError(const boost::system::error_code& ec, Peer through) {
       Format(_(N_("The secure connection to the server could not be set up: %s")), ec.message()));
 }
 
+void RaiseNoCommonProtocol() {
+  throw EIdException(
+      _(N_("The secure connection to the server could not be set up: the server offers no TLS "
+           "version or cipher this computer accepts (TLS 1.2 or later).")));
+}
+
 }  // namespace setup

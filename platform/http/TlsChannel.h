@@ -29,6 +29,9 @@ bool IsTlsFailure(const boost::system::error_code& ec);
 // Raises the error for a handshake that failed with ec other than at the certificate:
 // the read's own error, the proxy's tunnel closed, or the TLS failure in words.
 [[noreturn]] void RaiseHandshakeError(const boost::system::error_code& ec, Peer through);
+// Raises the error for a server that offers only protocol versions or ciphers older
+// than this client accepts.
+[[noreturn]] void RaiseNoCommonProtocol();
 
 // One TLS session over a connected socket. Reads report eof only after the peer's
 // closing notice, and TlsTruncatedError() for a close without it.

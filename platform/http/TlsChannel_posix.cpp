@@ -28,6 +28,25 @@ struct TlsChannel::Session {
   ssl::stream<TimedSocket&> stream;
 };
 
+namespace {
+
+// A server that speaks only TLS 1.1 or older, or only ciphers this client refuses: said
+// as such, not in OpenSSL's words for the alert.
+bool NoCommonProtocol(const boost::system::error_code& ec) {
+  if (ec.category() != boost::asio::error::get_ssl_category()) return false;
+  switch (ERR_GET_REASON(static_cast<unsigned long>(ec.value()))) {
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_NO_PROTOCOLS_AVAILABLE:
+    case SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<TlsSettings> MakeTlsSettings() {
   auto settings = std::make_shared<TlsSettings>();
   auto& context = settings->context;
@@ -103,6 +122,7 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
     throw EIdException(Format(_(N_("The server's certificate is not trusted: %s")),
                               X509_verify_cert_error_string(verdict)));
   }
+  if (NoCommonProtocol(ec)) RaiseNoCommonProtocol();
   RaiseHandshakeError(ec, through);
 }
 

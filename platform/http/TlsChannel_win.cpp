@@ -417,9 +417,7 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
   if (ec == SecurityError(SEC_E_UNSUPPORTED_FUNCTION) ||
       ec == SecurityError(SEC_E_ALGORITHM_MISMATCH) ||
       (IsTlsFailure(ec) && OldProtocol(s.incoming))) {
-    throw EIdException(
-        _(N_("The secure connection to the server could not be set up: the server offers no "
-             "TLS version or cipher this computer accepts (TLS 1.2 or later).")));
+    RaiseNoCommonProtocol();
   }
   if (ec) RaiseHandshakeError(ec, through);
 

@@ -131,15 +131,6 @@ std::unique_ptr<ChildProcess> StartOnFreePort(
   return nullptr;
 }
 
-int RefusingPort() {
-  static const int port = [] {
-    sockaddr_in addr{};
-    LoopbackSocket(addr);  // held open, never listened on, until the process ends
-    return ntohs(addr.sin_port);
-  }();
-  return port;
-}
-
 int RunCommand(const std::vector<std::string>& argv, const std::string& workingDir) {
   auto args = Argv(argv);
   const pid_t parent = getpid();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/LoopbackListener.h"  // RefusingPort, long at home here
+
 namespace setup::test {
 
 class ChildProcess {
@@ -36,10 +38,6 @@ class ChildProcess {
 // process may take the port first. Sets port; nullptr when no attempt listened.
 std::unique_ptr<ChildProcess> StartOnFreePort(
     const std::function<std::unique_ptr<ChildProcess>(int port)>& start, int& port);
-
-// A port on 127.0.0.1 that is bound and never listened on, for as long as the test
-// process lives: every connection to it is refused.
-int RefusingPort();
 
 // Runs a command to its end and returns its exit status (-1 when it could not run).
 int RunCommand(const std::vector<std::string>& argv, const std::string& workingDir = "");

@@ -1,76 +1,69 @@
 // Peers for https tests, made at test time: a certificate authority of its own with
-// the certificates it signs (by the openssl command), nginx serving a folder over TLS,
-// and tinyproxy letting CONNECT through to one port.
+// the certificates it signs (by the openssl command), trusted by the client while a
+// test needs it, nginx serving a folder over TLS, and a scripted TLS peer.
 #pragma once
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
-#include "support/TempDir.h"
-
-#include "support/LoopbackListener.h"
+#include "support/Peers.h"
 
 namespace setup::test {
 
-// A key and a certificate, as files.
+// A key and a certificate, as files (on Windows: files on the peer host's side, which
+// only it reads).
 struct TlsIdentity {
   std::filesystem::path certificate;
   std::filesystem::path key;
 };
 
+enum class Validity { Current, Expired };
+
 class TestCa {
  public:
   explicit TestCa(const std::string& name = "Setup test CA");
+  ~TestCa();
+  TestCa(const TestCa&) = delete;
+  TestCa& operator=(const TestCa&) = delete;
   bool Made() const { return made_; }
-  // The CA's certificate: what SSL_CERT_FILE names to trust it.
-  const std::filesystem::path& CertificateFile() const { return ca_.certificate; }
+  // The CA's certificate, PEM, and where it lies (on the peer host's side on Windows).
+  const std::string& Certificate() const { return certificate_; }
+  const std::filesystem::path& CertificateFile() const { return certificateFile_; }
   // A server certificate for subjectAltNames such as "DNS:localhost,IP:127.0.0.1", or
   // with none when empty, and with commonName (else stem) as the subject's name; empty
-  // paths when openssl failed.
+  // paths when openssl failed. An expired one was valid for January 2020.
   TlsIdentity Issue(const std::string& stem, const std::string& subjectAltNames,
-                    const std::string& commonName = "") const;
+                    const std::string& commonName = "",
+                    Validity validity = Validity::Current) const;
 
  private:
-  TempDir dir_;
-  TlsIdentity ca_;
+  std::unique_ptr<PeerRunner> runner_;
+  std::string certificate_;
+  std::filesystem::path certificateFile_;
   bool made_ = false;
 };
 
-// Makes ca the only authority the client trusts (SSL_CERT_FILE, SSL_CERT_DIR) while it
-// lives.
+// Makes ca an authority the client trusts while it lives: on Linux the only one
+// (SSL_CERT_FILE, SSL_CERT_DIR), on Windows one more in the current user's root store.
 class TrustedCa {
  public:
   explicit TrustedCa(const TestCa& ca);
   ~TrustedCa();
   TrustedCa(const TrustedCa&) = delete;
   TrustedCa& operator=(const TrustedCa&) = delete;
-};
-
-// nginx on a free loopback port with TLS, serving root; Started() tells whether it
-// listens. Requests are logged one a line: request line, then the Host, Accept,
-// Accept-Encoding, User-Agent and Cookie headers, separated by "|". serverSettings are
-// further lines for its server block.
-class NginxTls {
- public:
-  NginxTls(const std::filesystem::path& root, const TlsIdentity& identity,
-           const std::string& serverSettings = "");
-  bool Started() const { return started_; }
-  int Port() const { return port_; }
-  // nginx writes a request's line once it has answered, maybe after the client has
-  // read the answer: waits up to ten seconds for at least lines lines.
-  std::string AccessLog(std::size_t lines = 0) const;
 
  private:
-  TempDir dir_;
-  int port_ = 0;
-  std::unique_ptr<ChildProcess> process_;
-  bool started_ = false;
+  std::string der_;  // Windows: the certificate as the store holds it, to take it out again
+};
+
+// nginx on a free loopback port with TLS, serving root.
+class NginxTls : public Nginx {
+ public:
+  NginxTls(const std::filesystem::path& root, const TlsIdentity& identity,
+           const std::string& serverSettings = "")
+      : Nginx(root, serverSettings, identity.certificate, identity.key) {}
 };
 
 // How a scripted TLS answer ends: the connection kept, or closed with TLS's closing
@@ -93,30 +86,18 @@ class ScriptedTlsServer {
   ScriptedTlsServer(const ScriptedTlsServer&) = delete;
   ScriptedTlsServer& operator=(const ScriptedTlsServer&) = delete;
 
-  bool Listening() const { return context_ != nullptr && listener_.Listening(); }
-  int Port() const { return listener_.Port(); }
+  bool Listening() const;
+  int Port() const;
   // When a request has arrived and its reply waits, sends the reply and returns once
   // it is out; returns at once otherwise.
   void Release();
   std::vector<std::string> Requests();
   int Connections();
 
- private:
-  void Serve();
-  void ServeConnection(int fd);
+  class Impl;
 
-  std::vector<TlsReply> replies_;
-  std::size_t next_ = 0;
-  void* context_ = nullptr;  // SSL_CTX
-  LoopbackListener listener_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool waiting_ = false;  // a reply is ready to go
-  bool released_ = false;
-  bool stopping_ = false;
-  std::vector<std::string> requests_;
-  int connections_ = 0;
-  std::thread thread_;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace setup::test

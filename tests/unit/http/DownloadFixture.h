@@ -1,5 +1,5 @@
-// A Wine-style prefix with drive C: and an install folder, and a client whose reads
-// give up quickly enough that a faulty test ends instead of hanging.
+// A drive C: with an empty install folder, and a client whose reads give up quickly
+// enough that a faulty test ends instead of hanging.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,12 +23,14 @@ class StringSink : public TStream {
   std::string bytes;
 };
 
+// The drives of a download test, as FileSystem is made for them: on Linux a Wine-style
+// prefix in prefix with drive C:, on Windows the system's own. Empties the install folder
+// C:\KORVANEMAIN and returns it, native.
+std::filesystem::path PrepareDownloadDrives(const std::filesystem::path& prefix);
+
 class DownloadTest : public ::testing::Test {
  protected:
-  DownloadTest() {
-    std::filesystem::create_directories(InstallFolder());
-    http_.ReadTimeout = 10000;
-  }
+  DownloadTest() { http_.ReadTimeout = 10000; }
 
   // Downloads serverName below baseUrl into the local file; the message of the failure,
   // empty on success.
@@ -41,12 +43,13 @@ class DownloadTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path InstallFolder() const { return prefix_.Path() / "drive_c" / "KORVANEMAIN"; }
+  const std::filesystem::path& InstallFolder() const { return install_; }
   std::filesystem::path LocalFile() const { return InstallFolder() / "main.zip"; }
   static constexpr const char* kLocalPath = "C:\\KORVANEMAIN\\main.zip";
 
   TempDir prefix_;
-  FileSystem files_{(MakePrefix(prefix_.Path()), prefix_.Path())};
+  std::filesystem::path install_ = PrepareDownloadDrives(prefix_.Path());
+  FileSystem files_{prefix_.Path()};
   TIdHTTP http_;
 };
 

@@ -1,17 +1,15 @@
 // Answers of broken and hostile servers: each one fails with a message that says what
 // was wrong (or is taken as far as it is sound), leaves the connection to nobody, lets
 // the next download succeed, and never takes the client's memory past a few MiB however
-// much the server sends. Each case runs in a child process, whose peak memory is its own.
+// much the server sends. Each case runs where its peak memory is its own.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/base/Exception.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
+#include "unit/http/PeakMemory.h"
 #include "unit/http/ScriptedServer.h"
 
 namespace setup::test {
@@ -167,22 +165,13 @@ const HostileCase kCases[] = {
      2},
 };
 
-// What the child reports: the messages of its two downloads and how far its peak
+// What a measured run reports: the messages of its two downloads and how far its peak
 // resident memory rose above where it stood when the first began.
-struct ChildReport {
+struct RunReport {
   std::string first;
   std::string next;
   long growthKiB = -1;
 };
-
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
-  }
-  return -1;
-}
 
 class HostileAnswerTest : public DownloadTest, public ::testing::WithParamInterface<HostileCase> {
  protected:
@@ -195,33 +184,18 @@ class HostileAnswerTest : public DownloadTest, public ::testing::WithParamInterf
     }
   }
 
-  ChildReport RunInChild(const std::string& baseUrl) {
-    int channel[2];
-    if (::pipe(channel) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(channel[0]);
-      // The peak is counted from here: what the parent held is not the client's.
-      std::ofstream("/proc/self/clear_refs") << "5";
-      const long before = StatusKiB("VmHWM:");
+  RunReport RunMeasured(const std::string& baseUrl) {
+    const std::string bytes = RunOnItsOwn([&] {
+      RestartPeak();
+      const long before = PeakKiB();
       const std::string first = Download(baseUrl, kLocalPath);
-      const long growth = StatusKiB("VmHWM:") - before;
+      const long growth = PeakKiB() - before;
       const std::string next = Download(baseUrl, "C:\\KORVANEMAIN\\next.zip");
       std::ostringstream out;
       out << growth << '\n' << first << '\0' << next << '\0';
-      const std::string bytes = out.str();
-      (void)!::write(channel[1], bytes.data(), bytes.size());
-      ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string bytes;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(channel[0], chunk, sizeof chunk)) > 0) bytes.append(chunk, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ChildReport report;
+      return out.str();
+    });
+    RunReport report;
     std::istringstream in(bytes);
     in >> report.growthKiB;
     in.get();
@@ -236,7 +210,7 @@ TEST_P(HostileAnswerTest, FailsClearlyInBoundedMemoryAndNextDownloadStartsClean)
   ScriptedServer server({c.reply, {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext"}});
   WriteFile(LocalFile(), "left from an earlier run");
 
-  const ChildReport report = RunInChild(server.BaseUrl());
+  const RunReport report = RunMeasured(server.BaseUrl());
 
   EXPECT_EQ(report.first, c.message);
   EXPECT_EQ(ReadFile(LocalFile()), c.file);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "support/FixtureChecks.h"
 #include "support/TlsPeers.h"
 #include "transfer/GetFile.h"
@@ -89,7 +88,7 @@ class HttpsOneWriteCloseTest : public HttpsCloseTest,
                                public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(HttpsOneWriteCloseTest, AnswerAndCloseArrivingTogether) {
-  SETUP_REQUIRE_PEER(HaveProgram("openssl"), "openssl");
+  SETUP_REQUIRE_PEER(HavePeerProgram("openssl"), "openssl");
   const CloseCase& c = GetParam();
   ScriptedTlsServer server(ca_.Issue("server", "DNS:localhost"), {{c.head, c.end}});
   ASSERT_TRUE(server.Listening());
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Closes, HttpsOneWriteCloseTest, ::testing::ValuesIn(kCl
 // After an answer that closes the connection the next request goes out on a new one,
 // however the close was sent.
 TEST_F(HttpsCloseTest, NextDownloadAfterACloseOpensANewConnection) {
-  SETUP_REQUIRE_PEER(HaveProgram("openssl"), "openssl");
+  SETUP_REQUIRE_PEER(HavePeerProgram("openssl"), "openssl");
   ScriptedTlsServer server(ca_.Issue("server", "DNS:localhost"),
                            {{Sized(kBody.size()) + kBody, TlsEnd::BareClose},
                             {Sized(5) + "again", TlsEnd::CloseNotify},
@@ -155,7 +154,7 @@ class NginxWithoutKeepAliveTest : public HttpsCloseTest {
 };
 
 TEST_F(NginxWithoutKeepAliveTest, SizedChunkedMissingAndInARow) {
-  SETUP_REQUIRE_PEER(HaveProgram("openssl") && HaveProgram("nginx"), "openssl or nginx");
+  SETUP_REQUIRE_PEER(HavePeerProgram("openssl") && HavePeerProgram("nginx"), "openssl or nginx");
   // The sub filter drops the length of what it passes: nginx then sends it chunked.
   server_ = std::make_unique<NginxTls>(
       site_.Path(), ca_.Issue("server", "DNS:localhost"),

@@ -1,19 +1,20 @@
 // Downloads over TLS from a real nginx, with a certificate authority made for the test
-// and trusted through SSL_CERT_FILE, directly and through tinyproxy's CONNECT tunnel:
-// the file and the request as nginx saw them, and what the user reads when the
-// certificate is not trusted or names another server.
+// and trusted while it runs, directly and through tinyproxy's CONNECT tunnel: the file
+// and the request as nginx saw them, and what the user reads when the certificate is
+// not trusted, has expired or names another server, or the server speaks only TLS 1.0
+// and 1.1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "support/FixtureChecks.h"
 #include "support/Peers.h"
 #include "support/TlsPeers.h"
 #include "transfer/GetFile.h"
 #include "unit/http/DownloadFixture.h"
 #include "unit/http/ScriptedServer.h"
+#include "unit/http/TlsRefusals.h"
 
 namespace setup::test {
 namespace {
@@ -27,7 +28,7 @@ const std::string kArchive = [] {
 }();
 
 bool HavePeers() {
-  return HaveProgram("openssl") && HaveProgram("nginx") && HaveProgram("tinyproxy");
+  return HavePeerProgram("openssl") && HavePeerProgram("nginx") && HavePeerProgram("tinyproxy");
 }
 
 class HttpsTest : public DownloadTest {
@@ -51,6 +52,8 @@ struct CertificateCase {
   bool trustedIssuer;
   const char* subjectAltNames;
   std::string message;
+  Validity validity = Validity::Current;
+  std::string serverSettings = "";
 };
 
 void PrintTo(const CertificateCase& c, std::ostream* os) {
@@ -59,8 +62,14 @@ void PrintTo(const CertificateCase& c, std::ostream* os) {
 
 const CertificateCase kCertificates[] = {
     {"Trusted", true, "DNS:localhost,IP:127.0.0.1", ""},
+    // The issuer is not sent and not known: the chain ends at an issuer nobody has.
     {"UnknownIssuer", false, "DNS:localhost,IP:127.0.0.1",
-     "The server's certificate is not trusted: unable to get local issuer certificate"},
+     TlsRefusalMessage(TlsRefusal::UnknownIssuer)},
+    {"Expired", true, "DNS:localhost,IP:127.0.0.1", TlsRefusalMessage(TlsRefusal::Expired),
+     Validity::Expired},
+    // TLS 1.0 and 1.1 only, with the old ciphers they need.
+    {"OldProtocol", true, "DNS:localhost,IP:127.0.0.1", TlsRefusalMessage(TlsRefusal::OldProtocol),
+     Validity::Current, "    ssl_protocols TLSv1 TLSv1.1;\n    ssl_ciphers DEFAULT:@SECLEVEL=0;\n"},
     {"OtherName", true, "DNS:downloads.example,IP:127.0.0.2",
      "The server's certificate is not issued to localhost"},
     // The server's name only as the subject's common name, as browsers no longer accept.
@@ -77,9 +86,9 @@ TEST_P(HttpsCertificateTest, DownloadOnlyFromTheServerTheCertificateNames) {
   ASSERT_TRUE(ca_.Made());
   TestCa other("Some other CA");
   const TlsIdentity identity =
-      (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames, "localhost");
+      (c.trustedIssuer ? ca_ : other).Issue("server", c.subjectAltNames, "localhost", c.validity);
   ASSERT_FALSE(identity.certificate.empty());
-  NginxTls server(site_.Path(), identity);
+  NginxTls server(site_.Path(), identity, c.serverSettings);
   ASSERT_TRUE(server.Started());
   TinyProxy proxy(server.Port());
   if (viaProxy) {
@@ -146,7 +155,7 @@ TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {
 }
 
 TEST_F(HttpsTest, PlainServerOnHttpsUrlFailsTheHandshake) {
-  SETUP_REQUIRE_PEER(HaveProgram("python3"), "python3");
+  SETUP_REQUIRE_PEER(HavePeerProgram("python3"), "python3");
   StaticServer server(site_.Path());
   ASSERT_TRUE(server.Started());
   const std::string message = Download("https://127.0.0.1:" + std::to_string(server.Port()) + "/");

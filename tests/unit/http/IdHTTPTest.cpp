@@ -95,6 +95,16 @@ TEST(IdHTTPUrl, PartsOfDownloadUrls) {
 
 // However many cookies a server sets, the jar and the Cookie header stay small; what
 // does not fit is dropped, and a cookie set again replaces the one it names.
+// "n<i>=<value>", appended piece by piece: GCC 12 at -O3 misreads the chain of
+// concatenations as an overlapping copy.
+std::string NumberedCookie(int i, const std::string& value) {
+  std::string cookie = "n";
+  cookie += std::to_string(i);
+  cookie += '=';
+  cookie += value;
+  return cookie;
+}
+
 TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
   CookieJar jar;
   jar.Store("Host.example", "a=1; Path=/");
@@ -110,7 +120,7 @@ TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
   EXPECT_EQ(jar.CookieHeader("host.example"), "a=3; b = 2");
 
   CookieJar many;
-  for (int i = 0; i < 200; ++i) many.Store("h", "n" + std::to_string(i) + "=v");
+  for (int i = 0; i < 200; ++i) many.Store("h", NumberedCookie(i, "v"));
   const std::string header = many.CookieHeader("h");
   EXPECT_EQ(std::count(header.begin(), header.end(), '='), int(CookieJar::kMaxCookies));
   // A known name is still replaced when the jar is full.
@@ -119,7 +129,7 @@ TEST(IdHTTPCookies, JarKeepsWhatFitsItsBounds) {
 
   CookieJar heavy;
   const std::string kilobyte(1000, 'k');
-  for (int i = 0; i < 20; ++i) heavy.Store("h", "n" + std::to_string(i) + "=" + kilobyte);
+  for (int i = 0; i < 20; ++i) heavy.Store("h", NumberedCookie(i, kilobyte));
   EXPECT_LE(heavy.CookieHeader("h").size(), CookieJar::kMaxJarBytes + 2 * CookieJar::kMaxCookies);
   EXPECT_NE(heavy.CookieHeader("h").find("n7="), std::string::npos);
   EXPECT_EQ(heavy.CookieHeader("h").find("n8="), std::string::npos);

@@ -3,8 +3,8 @@
 // before it answers, and proxies that refuse a tunnel or cannot reach the server.
 #include <gtest/gtest.h>
 
-#include "support/ChildProcess.h"
 #include "support/FixtureChecks.h"
+#include "support/LoopbackListener.h"
 #include "support/Peers.h"
 #include "unit/http/DownloadFixture.h"
 
@@ -28,7 +28,7 @@ class RealPeersTest : public DownloadTest {
 
 // nginx with gzip_static always sends main.zip.gz as main.zip, encoded, to every client.
 TEST_F(RealPeersTest, AnEncodedAnswerIsNoFileAndLeavesNone) {
-  SETUP_REQUIRE_PEER(HaveProgram("nginx"), "nginx");
+  SETUP_REQUIRE_PEER(HavePeerProgram("nginx"), "nginx");
   WriteFile(Catalogue() / "main.zip.gz", "\x1f\x8b\x08 not the archive");
   Nginx server(site_, "    gzip_static always;\n");
   ASSERT_TRUE(server.Started());
@@ -45,7 +45,7 @@ TEST_F(RealPeersTest, AnEncodedAnswerIsNoFileAndLeavesNone) {
 }
 
 TEST_F(RealPeersTest, InterimAnswersOfNodeAreReadPast) {
-  SETUP_REQUIRE_PEER(HaveProgram("node"), "node");
+  SETUP_REQUIRE_PEER(HavePeerProgram("node"), "node");
   NodeServer server(
       "response.writeProcessing();\n"
       "response.writeEarlyHints({link: '</style.css>; rel=preload; as=style'});\n"
@@ -60,7 +60,8 @@ TEST_F(RealPeersTest, InterimAnswersOfNodeAreReadPast) {
 // Default squid and tinyproxy tunnel to port 443 only; squid answers for a server it
 // cannot reach. Each says that the proxy refused or failed, with its status line.
 TEST_F(RealPeersTest, AProxysRefusalIsTheProxys) {
-  SETUP_REQUIRE_PEER(HaveProgram("squid") && HaveProgram("tinyproxy"), "squid or tinyproxy");
+  SETUP_REQUIRE_PEER(HavePeerProgram("squid") && HavePeerProgram("tinyproxy"),
+                     "squid or tinyproxy");
   Squid squid;
   ASSERT_TRUE(squid.Started());
   TinyProxy tinyproxy(443);

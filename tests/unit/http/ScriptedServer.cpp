@@ -1,14 +1,9 @@
 #include "unit/http/ScriptedServer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace setup::test {
 
 ScriptedServer::ScriptedServer(std::vector<ScriptedReply> replies, Family family)
-    : replies_(std::move(replies)),
-      family_(family),
-      listener_(family == Family::IPv6 ? AF_INET6 : AF_INET) {
+    : replies_(std::move(replies)), family_(family), listener_(family == Family::IPv6) {
   if (listener_.Listening()) thread_ = std::thread([this] { Serve(); });
 }
 
@@ -19,15 +14,6 @@ ScriptedServer::~ScriptedServer() {
 
 std::string ScriptedServer::BaseUrl() const {
   return "http://" + Host() + ":" + std::to_string(Port()) + "/catalogus/korvane/";
-}
-
-bool ScriptedServer::SendAll(int fd, const char* data, std::size_t size) {
-  for (std::size_t sent = 0; sent < size;) {
-    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::vector<CapturedRequest> ScriptedServer::Requests() {
@@ -41,7 +27,7 @@ int ScriptedServer::Connections() {
 }
 
 void ScriptedServer::Serve() {
-  for (int fd; (fd = listener_.Accept()) >= 0;) {
+  for (PeerSocket fd; (fd = listener_.Accept()) != -1;) {
     int number;
     {
       std::lock_guard lock(mutex_);
@@ -53,16 +39,17 @@ void ScriptedServer::Serve() {
 
 // One connection at a time: a client that opens a second one while it still holds the
 // first waits, which keeps the capture in the order the client meant.
-void ScriptedServer::ServeConnection(int fd, int number) {
+void ScriptedServer::ServeConnection(PeerSocket fd, int number) {
   std::string pending;
   bool dropNext = false;
   for (;;) {
     std::size_t end;
     while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
       char chunk[4096];
-      const ssize_t n = listener_.WaitReadable(fd) ? ::recv(fd, chunk, sizeof chunk, 0) : 0;
+      const long n =
+          listener_.WaitReadable(fd) ? LoopbackListener::Receive(fd, chunk, sizeof chunk) : 0;
       if (n <= 0) {
-        ::close(fd);
+        LoopbackListener::Close(fd);
         return;
       }
       pending.append(chunk, static_cast<std::size_t>(n));
@@ -74,14 +61,15 @@ void ScriptedServer::ServeConnection(int fd, int number) {
     pending.erase(0, end + 4);
     if (dropNext || next_ == replies_.size()) break;
     const ScriptedReply& reply = replies_[next_++];
-    bool sending = SendAll(fd, reply.bytes.data(), reply.bytes.size());
+    bool sending = LoopbackListener::SendAll(fd, reply.bytes.data(), reply.bytes.size());
     for (std::size_t sent = 0; sending && !reply.filler.empty() && sent < reply.fillerBytes;
          sent += reply.filler.size()) {
-      sending = SendAll(fd, reply.filler.data(), reply.filler.size());
+      sending = LoopbackListener::SendAll(fd, reply.filler.data(), reply.filler.size());
     }
     for (std::size_t piece = 0; sending && piece < reply.pieces.size(); ++piece) {
       if (reply.beforePiece) reply.beforePiece(piece);
-      sending = SendAll(fd, reply.pieces[piece].data(), reply.pieces[piece].size());
+      sending =
+          LoopbackListener::SendAll(fd, reply.pieces[piece].data(), reply.pieces[piece].size());
     }
     if (reply.after == ScriptedReply::After::Close) break;
     dropNext = reply.after == ScriptedReply::After::DropNextRequest;
@@ -90,7 +78,7 @@ void ScriptedServer::ServeConnection(int fd, int number) {
       break;
     }
   }
-  ::close(fd);
+  LoopbackListener::Close(fd);
 }
 
 }  // namespace setup::test

@@ -50,8 +50,7 @@ class ScriptedServer {
 
  private:
   void Serve();
-  void ServeConnection(int fd, int number);
-  static bool SendAll(int fd, const char* data, std::size_t size);
+  void ServeConnection(PeerSocket fd, int number);
 
   std::vector<ScriptedReply> replies_;
   Family family_;

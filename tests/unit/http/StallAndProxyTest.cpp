@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "support/FixtureChecks.h"
 #include "support/Peers.h"
 #include "support/TlsPeers.h"
@@ -146,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(ProxyFaults, ProxyFaultTest, ::testing::ValuesIn(kProxy
 
 // A body cut short inside tinyproxy's tunnel: either end may have closed it.
 TEST_F(StallTest, BodyCutShortInsideATunnelSaysSo) {
-  SETUP_REQUIRE_PEER(HaveProgram("openssl") && HaveProgram("tinyproxy"), "openssl or tinyproxy");
+  SETUP_REQUIRE_PEER(HavePeerProgram("openssl") && HavePeerProgram("tinyproxy"),
+                     "openssl or tinyproxy");
   TestCa ca;
   TrustedCa trusted(ca);
   ScriptedTlsServer server(

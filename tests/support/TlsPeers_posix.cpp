@@ -1,32 +1,26 @@
-#include "support/TlsPeers.h"
-
+// TLS peers on Linux: the openssl command for the authority and its certificates,
+// OpenSSL in this process for the scripted peer.
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
-#include "support/Peers.h"
+#include "support/ChildProcess.h"
+#include "support/LoopbackListener.h"
+#include "support/PeerRunner_posix.h"
+#include "support/TempDir.h"
+#include "support/TlsPeers.h"
 
 namespace setup::test {
-namespace {
 
-// nginx's workers drop to an unprivileged user when started by root: every folder up
-// to the files they serve must let them through.
-void OpenToWorkers(std::filesystem::path path) {
-  for (; path.has_relative_path(); path = path.parent_path()) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) ::chmod(path.c_str(), info.st_mode | 0005);
-  }
-}
-
-}  // namespace
-
-TestCa::TestCa(const std::string& name) : ca_{dir_ / "ca.pem", dir_ / "ca.key"} {
+TestCa::TestCa(const std::string& name) : runner_(std::make_unique<PeerRunner>()) {
+  const TempDir& dir = runner_->dir;
+  certificateFile_ = dir / "ca.pem";
   made_ = RunCommand({"openssl",
                       "req",
                       "-x509",
@@ -44,13 +38,49 @@ TestCa::TestCa(const std::string& name) : ca_{dir_ / "ca.pem", dir_ / "ca.key"} 
                       "-addext",
                       "keyUsage=critical,keyCertSign,cRLSign",
                       "-keyout",
-                      ca_.key.string(),
+                      (dir / "ca.key").string(),
                       "-out",
-                      ca_.certificate.string()}) == 0;
+                      certificateFile_.string()}) == 0;
+  if (made_) certificate_ = ReadFile(certificateFile_);
+  // What "openssl ca" keeps, which alone signs for dates other than from now on.
+  WriteFile(dir / "ca.cnf",
+            "[ca]\ndefault_ca = test\n[test]\ndatabase = " + (dir / "index.txt").string() +
+                "\nnew_certs_dir = " + dir.Path().string() +
+                "\nserial = " + (dir / "serial").string() +
+                "\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
+                "[any]\ncommonName = supplied\n");
+  WriteFile(dir / "index.txt", "");
+  WriteFile(dir / "serial", "1000\n");
 }
 
+TestCa::~TestCa() = default;
+
+namespace {
+
+std::vector<std::string> Signing(const TempDir& dir, const std::filesystem::path& request,
+                                 const std::filesystem::path& extensions,
+                                 const std::filesystem::path& certificate, Validity validity) {
+  std::vector<std::string> command{"openssl",  "ca",
+                                   "-batch",   "-notext",
+                                   "-config",  (dir / "ca.cnf").string(),
+                                   "-cert",    (dir / "ca.pem").string(),
+                                   "-keyfile", (dir / "ca.key").string(),
+                                   "-in",      request.string(),
+                                   "-extfile", extensions.string(),
+                                   "-out",     certificate.string()};
+  if (validity == Validity::Expired) {
+    command.insert(command.end(), {"-startdate", "20200101000000Z", "-enddate", "20200201000000Z"});
+  } else {
+    command.insert(command.end(), {"-days", "2"});
+  }
+  return command;
+}
+
+}  // namespace
+
 TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAltNames,
-                          const std::string& commonName) const {
+                          const std::string& commonName, Validity validity) const {
+  const TempDir& dir_ = runner_->dir;
   const TlsIdentity identity{dir_ / (stem + ".pem"), dir_ / (stem + ".key")};
   const auto request = dir_ / (stem + ".csr");
   const auto extensions = dir_ / (stem + ".ext");
@@ -58,15 +88,13 @@ TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAlt
             "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n"
             "extendedKeyUsage=serverAuth\n" +
                 (subjectAltNames.empty() ? "" : "subjectAltName=" + subjectAltNames + "\n"));
-  const bool made = made_ &&
-                    RunCommand({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
-                                "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
-                                "/CN=" + (commonName.empty() ? stem : commonName), "-keyout",
-                                identity.key.string(), "-out", request.string()}) == 0 &&
-                    RunCommand({"openssl", "x509", "-req", "-in", request.string(), "-CA",
-                                ca_.certificate.string(), "-CAkey", ca_.key.string(),
-                                "-CAcreateserial", "-days", "2", "-extfile", extensions.string(),
-                                "-out", identity.certificate.string()}) == 0;
+  const bool made =
+      made_ &&
+      RunCommand({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt",
+                  "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+                  "/CN=" + (commonName.empty() ? stem : commonName), "-keyout",
+                  identity.key.string(), "-out", request.string()}) == 0 &&
+      RunCommand(Signing(dir_, request, extensions, identity.certificate, validity)) == 0;
   return made ? identity : TlsIdentity{};
 }
 
@@ -80,48 +108,54 @@ TrustedCa::~TrustedCa() {
   ::unsetenv("SSL_CERT_DIR");
 }
 
-// nginx and tinyproxy take their ports from their configurations only.
-NginxTls::NginxTls(const std::filesystem::path& root, const TlsIdentity& identity,
-                   const std::string& serverSettings) {
-  OpenToWorkers(root);
-  const std::string work = dir_.Path().string();
-  process_ = StartOnFreePort(
-      [&](int port) {
-        WriteFile(dir_ / "nginx.conf",
-                  "daemon off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " +
-                      work +
-                      "/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-                      "  log_format fields '$request|$http_host|$http_accept|"
-                      "$http_accept_encoding|$http_user_agent|$http_cookie';\n"
-                      "  access_log " +
-                      work + "/access.log fields;\n  sendfile on;\n  client_body_temp_path " +
-                      work + "/body;\n  proxy_temp_path " + work + "/proxy;\n  fastcgi_temp_path " +
-                      work + "/fastcgi;\n  uwsgi_temp_path " + work + "/uwsgi;\n  scgi_temp_path " +
-                      work + "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
-                      " ssl;\n    ssl_certificate " + identity.certificate.string() +
-                      ";\n    ssl_certificate_key " + identity.key.string() + ";\n    root " +
-                      root.string() + ";\n" + serverSettings + "  }\n}\n");
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{"nginx", "-p", work, "-e", work + "/error.log", "-c",
-                                     work + "/nginx.conf"},
-            (dir_ / "log").string());
-      },
-      port_);
-  started_ = process_ != nullptr;
-}
+class ScriptedTlsServer::Impl {
+ public:
+  Impl(const TlsIdentity& identity, std::vector<TlsReply> replies);
+  ~Impl();
+  bool Listening() const { return context_ != nullptr && listener_.Listening(); }
+  int Port() const { return listener_.Port(); }
+  void Release();
+  std::vector<std::string> Requests();
+  int Connections();
 
-std::string NginxTls::AccessLog(std::size_t lines) const {
-  const auto file = dir_ / "access.log";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const std::string log = std::filesystem::exists(file) ? ReadFile(file) : "";
-    const auto complete = static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
-    if (complete >= lines || std::chrono::steady_clock::now() > until) return log;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+ private:
+  void Serve();
+  void ServeConnection(int fd);
+
+  std::vector<TlsReply> replies_;
+  std::size_t next_ = 0;
+  void* context_ = nullptr;  // SSL_CTX
+  LoopbackListener listener_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;  // a reply is ready to go
+  bool released_ = false;
+  bool stopping_ = false;
+  std::vector<std::string> requests_;
+  int connections_ = 0;
+  std::thread thread_;
+};
 
 ScriptedTlsServer::ScriptedTlsServer(const TlsIdentity& identity, std::vector<TlsReply> replies)
+    : impl_(std::make_unique<Impl>(identity, std::move(replies))) {}
+ScriptedTlsServer::~ScriptedTlsServer() = default;
+bool ScriptedTlsServer::Listening() const {
+  return impl_->Listening();
+}
+int ScriptedTlsServer::Port() const {
+  return impl_->Port();
+}
+void ScriptedTlsServer::Release() {
+  impl_->Release();
+}
+std::vector<std::string> ScriptedTlsServer::Requests() {
+  return impl_->Requests();
+}
+int ScriptedTlsServer::Connections() {
+  return impl_->Connections();
+}
+
+ScriptedTlsServer::Impl::Impl(const TlsIdentity& identity, std::vector<TlsReply> replies)
     : replies_(std::move(replies)) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   if (context == nullptr ||
@@ -136,7 +170,7 @@ ScriptedTlsServer::ScriptedTlsServer(const TlsIdentity& identity, std::vector<Tl
   thread_ = std::thread([this] { Serve(); });
 }
 
-ScriptedTlsServer::~ScriptedTlsServer() {
+ScriptedTlsServer::Impl::~Impl() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -147,7 +181,7 @@ ScriptedTlsServer::~ScriptedTlsServer() {
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
 }
 
-void ScriptedTlsServer::Release() {
+void ScriptedTlsServer::Impl::Release() {
   std::unique_lock lock(mutex_);
   if (!waiting_) return;
   released_ = true;
@@ -155,27 +189,27 @@ void ScriptedTlsServer::Release() {
   changed_.wait_for(lock, std::chrono::seconds(5), [&] { return !waiting_; });
 }
 
-std::vector<std::string> ScriptedTlsServer::Requests() {
+std::vector<std::string> ScriptedTlsServer::Impl::Requests() {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
-int ScriptedTlsServer::Connections() {
+int ScriptedTlsServer::Impl::Connections() {
   std::lock_guard lock(mutex_);
   return connections_;
 }
 
-void ScriptedTlsServer::Serve() {
-  for (int fd; (fd = listener_.Accept()) >= 0;) {
+void ScriptedTlsServer::Impl::Serve() {
+  for (PeerSocket socket; (socket = listener_.Accept()) != -1;) {
     {
       std::lock_guard lock(mutex_);
       ++connections_;
     }
-    ServeConnection(fd);
+    ServeConnection(static_cast<int>(socket));
   }
 }
 
-void ScriptedTlsServer::ServeConnection(int fd) {
+void ScriptedTlsServer::Impl::ServeConnection(int fd) {
   SSL* session = SSL_new(static_cast<SSL_CTX*>(context_));
   bool open = session != nullptr && SSL_set_fd(session, fd) == 1 && SSL_accept(session) == 1;
   std::string pending;
@@ -208,16 +242,10 @@ void ScriptedTlsServer::ServeConnection(int fd) {
     if (reply.end == TlsEnd::CloseNotify) SSL_shutdown(session);
     char* data = nullptr;
     const long size = BIO_get_mem_data(records, &data);
-    bool sent = true;
-    for (long done = 0; sent && done < size;) {
-      const ssize_t n =
-          ::send(fd, data + done, static_cast<std::size_t>(size - done), MSG_NOSIGNAL);
-      sent = n > 0;
-      done += sent ? n : 0;
-    }
+    const bool sent = LoopbackListener::SendAll(fd, data, static_cast<std::size_t>(size));
     if (reply.end != TlsEnd::KeepOpen) {
       // A FIN, not a reset: whatever the client still sends is read and dropped.
-      ::shutdown(fd, SHUT_WR);
+      LoopbackListener::ShutdownSend(fd);
       open = false;
     } else {
       SSL_set0_wbio(session, BIO_new_socket(fd, BIO_NOCLOSE));
