@@ -1,7 +1,7 @@
 // Peers on Windows: each one asked of the peer host on the Linux side, which runs it
 // with the Linux code of the same class for as long as the line to it is open.
-#include "support/Peers.h"
 #include "support/PeerLink.h"
+#include "support/Peers.h"
 
 namespace setup::test {
 

@@ -27,8 +27,8 @@ Function Crypt32(const char* name) {
 std::string DerFromPem(const std::string& pem) {
   const auto decode = Crypt32<decltype(&CryptStringToBinaryA)>("CryptStringToBinaryA");
   DWORD size = 0;
-  if (!decode(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-              &size, nullptr, nullptr))
+  if (!decode(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
+              nullptr, nullptr))
     return "";
   std::string der(size, '\0');
   if (!decode(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
@@ -67,8 +67,8 @@ TestCa::~TestCa() = default;
 
 TlsIdentity TestCa::Issue(const std::string& stem, const std::string& subjectAltNames,
                           const std::string& commonName, Validity validity) const {
-  const auto answer = runner_->link.Ask({"issue", stem, subjectAltNames, commonName,
-                                         std::to_string(static_cast<int>(validity))});
+  const auto answer = runner_->link.Ask(
+      {"issue", stem, subjectAltNames, commonName, std::to_string(static_cast<int>(validity))});
   if (answer.size() != 2) return {};
   return {answer[0], answer[1]};
 }
@@ -91,8 +91,7 @@ TrustedCa::~TrustedCa() {
   const auto find = Crypt32<decltype(&CertFindCertificateInStore)>("CertFindCertificateInStore");
   const auto remove =
       Crypt32<decltype(&CertDeleteCertificateFromStore)>("CertDeleteCertificateFromStore");
-  const auto release =
-      Crypt32<decltype(&CertFreeCertificateContext)>("CertFreeCertificateContext");
+  const auto release = Crypt32<decltype(&CertFreeCertificateContext)>("CertFreeCertificateContext");
   PCCERT_CONTEXT ours = create(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der_.data()),
                                static_cast<DWORD>(der_.size()));
   if (ours == nullptr) return;

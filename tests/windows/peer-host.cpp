@@ -137,9 +137,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   g_prefix = argv[1];
   LoopbackListener listener;
-  {
-    std::ofstream(std::string(argv[2]) + ".tmp") << listener.Port() << '\n';
-  }
+  { std::ofstream(std::string(argv[2]) + ".tmp") << listener.Port() << '\n'; }
   std::filesystem::rename(std::string(argv[2]) + ".tmp", argv[2]);
   for (PeerSocket socket; (socket = listener.Accept()) != -1;) std::thread(Serve, socket).detach();
   return 0;

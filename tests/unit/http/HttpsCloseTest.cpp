@@ -1,7 +1,8 @@
 // Downloads over TLS from servers that close the connection after their answer, as
 // servers, CDNs and load balancers without keep-alive do: a scripted peer that sends an
 // answer and its close in one write while the client waits, so that both arrive
-// together every time, and nginx with keep-alive switched off.
+// together every time, and nginx with keep-alive switched off (and on, to compare); and
+// a server that falls silent after the handshake.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -125,11 +126,36 @@ TEST_F(HttpsCloseTest, NextDownloadAfterACloseOpensANewConnection) {
   EXPECT_EQ(server.Connections(), 3);
 }
 
-// nginx without keep-alive answers every request with "Connection: close", then its
-// closing notice and the close.
-class NginxWithoutKeepAliveTest : public HttpsCloseTest {
+// A server that says nothing once the handshake is done is given up, with the message of
+// a stalled peer, once the wait for its answer has passed.
+TEST_F(HttpsCloseTest, SilentServerAfterTheHandshakeIsGivenUp) {
+  SETUP_REQUIRE_PEER(HavePeerProgram("openssl"), "openssl");
+  // Never released: the reply waits for ever.
+  ScriptedTlsServer server(ca_.Issue("server", "DNS:localhost"), {{Sized(2) + "ok"}});
+  ASSERT_TRUE(server.Listening());
+  http_.ReadTimeout = 300;
+  http_.StallLimits.AnswerHeadMs = 300;
+  EXPECT_EQ(Download("https://localhost:" + std::to_string(server.Port()) + "/"),
+            "The server stopped sending; the download was given up.");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// nginx with keep-alive keeps one connection for every download; without it, it answers
+// every request with "Connection: close", then its closing notice and the close.
+struct KeepAliveCase {
+  const char* name;
+  const char* settings;
+  int connections;
+};
+
+void PrintTo(const KeepAliveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NginxKeepAliveTest : public HttpsCloseTest,
+                           public ::testing::WithParamInterface<KeepAliveCase> {
  protected:
-  NginxWithoutKeepAliveTest() {
+  NginxKeepAliveTest() {
     for (const char* folder : {"catalogus/korvane", "chunked"}) {
       std::filesystem::create_directories(site_ / folder);
       WriteFile(site_ / folder / "main.zip", archive_);
@@ -153,13 +179,14 @@ class NginxWithoutKeepAliveTest : public HttpsCloseTest {
   std::unique_ptr<NginxTls> server_;
 };
 
-TEST_F(NginxWithoutKeepAliveTest, SizedChunkedMissingAndInARow) {
+TEST_P(NginxKeepAliveTest, SizedChunkedMissingAndInARow) {
   SETUP_REQUIRE_PEER(HavePeerProgram("openssl") && HavePeerProgram("nginx"), "openssl or nginx");
   // The sub filter drops the length of what it passes: nginx then sends it chunked.
-  server_ = std::make_unique<NginxTls>(
-      site_.Path(), ca_.Issue("server", "DNS:localhost"),
-      "    keepalive_timeout 0;\n    location /chunked/ {\n      sub_filter 'no such text' "
-      "'x';\n      sub_filter_types *;\n    }\n");
+  server_ =
+      std::make_unique<NginxTls>(site_.Path(), ca_.Issue("server", "DNS:localhost"),
+                                 std::string(GetParam().settings) +
+                                     "    location /chunked/ {\n      sub_filter 'no such text' "
+                                     "'x';\n      sub_filter_types *;\n    }\n");
   ASSERT_TRUE(server_->Started());
   int connections = 0;
   http_.OnExchange = [&](TIdHTTP&, const TIdHTTPExchange& e) {
@@ -185,11 +212,16 @@ TEST_F(NginxWithoutKeepAliveTest, SizedChunkedMissingAndInARow) {
     EXPECT_EQ(Fetch(step.folder, step.name), step.message) << step.folder << step.name;
     EXPECT_TRUE(ReadFile(LocalFile()) == step.file) << step.folder << step.name;
   }
-  EXPECT_EQ(connections, 6);
+  EXPECT_EQ(connections, GetParam().connections);
   const std::string log = server_->AccessLog(6);
   EXPECT_NE(log.find("GET /chunked/main.zip HTTP/1.1|"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(KeepAlive, NginxKeepAliveTest,
+                         ::testing::Values(KeepAliveCase{"Off", "    keepalive_timeout 0;\n", 6},
+                                           KeepAliveCase{"On", "", 1}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace setup::test
