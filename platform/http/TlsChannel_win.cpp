@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <boost/asio/error.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdio>
 #include <cstring>
@@ -91,9 +92,11 @@ struct Api {
   decltype(&CertFreeCertificateChain) freeChain = nullptr;
   decltype(&CertFreeCertificateContext) freeCertificate = nullptr;
   decltype(&CertFindExtension) findExtension = nullptr;
+  decltype(&CryptDecodeObjectEx) decode = nullptr;
 
   bool Complete() const {
-    return sspi && getChain && verifyPolicy && freeChain && freeCertificate && findExtension;
+    return sspi && getChain && verifyPolicy && freeChain && freeCertificate && findExtension &&
+           decode;
   }
 };
 
@@ -114,6 +117,7 @@ const Api& Functions() {
     loaded.freeCertificate =
         SystemFunction<decltype(&CertFreeCertificateContext)>(crypt, "CertFreeCertificateContext");
     loaded.findExtension = SystemFunction<decltype(&CertFindExtension)>(crypt, "CertFindExtension");
+    loaded.decode = SystemFunction<decltype(&CryptDecodeObjectEx)>(crypt, "CryptDecodeObjectEx");
     return loaded;
   }();
   return api;
@@ -184,6 +188,38 @@ constexpr PolicyProblem kPolicyProblems[] = {
 // The server's certificate as Windows judges it for host: a clean chain to a root in
 // the store, and the SSL policy for a server of that name. Both are asked: Wine's SSL
 // policy alone passes a chain that ends at an unknown root.
+// Whether the subject alternative names hold the IP address host (a literal, without
+// brackets), byte for byte.
+bool NamesAddress(const Api& api, const CERT_EXTENSION& names, const std::string& host) {
+  boost::system::error_code ec;
+  const auto parsed = boost::asio::ip::make_address(host, ec);
+  if (ec) return false;
+  std::vector<unsigned char> bytes;
+  if (parsed.is_v4()) {
+    const auto v4 = parsed.to_v4().to_bytes();
+    bytes.assign(v4.begin(), v4.end());
+  } else {
+    const auto v6 = parsed.to_v6().to_bytes();
+    bytes.assign(v6.begin(), v6.end());
+  }
+  CERT_ALT_NAME_INFO* list = nullptr;
+  DWORD size = 0;
+  if (!api.decode(X509_ASN_ENCODING, X509_ALTERNATE_NAME, names.Value.pbData, names.Value.cbData,
+                  CRYPT_DECODE_ALLOC_FLAG, nullptr, static_cast<void*>(&list), &size) ||
+      !list) {
+    return false;
+  }
+  bool found = false;
+  for (DWORD i = 0; i < list->cAltEntry && !found; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = list->rgAltEntry[i];
+    found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS &&
+            entry.IPAddress.cbData == bytes.size() &&
+            std::memcmp(entry.IPAddress.pbData, bytes.data(), bytes.size()) == 0;
+  }
+  LocalFree(list);
+  return found;
+}
+
 void CheckCertificate(const Api& api, CtxtHandle& context, const std::string& host) {
   PCCERT_CONTEXT certificate = nullptr;
   const SECURITY_STATUS got = api.sspi->QueryContextAttributesW(
@@ -202,7 +238,15 @@ void CheckCertificate(const Api& api, CtxtHandle& context, const std::string& ho
   // As on Linux, the name is read from the subject alternative names only; Windows
   // would fall back to the common name of a certificate that has none.
   const CERT_INFO* info = certificate->pCertInfo;
-  if (!api.findExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension)) {
+  const CERT_EXTENSION* names =
+      api.findExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+  if (!names) {
+    throw EIdException(Format(_(N_("The server's certificate is not issued to %s")), host));
+  }
+  // An address is matched here against the certificate's addresses, as OpenSSL does on
+  // Linux: Wine's SSL policy compares a server name with DNS names only.
+  const bool address = IsAddressLiteral(host);
+  if (address && !NamesAddress(api, *names, host)) {
     throw EIdException(Format(_(N_("The server's certificate is not issued to %s")), host));
   }
 
@@ -235,7 +279,8 @@ void CheckCertificate(const Api& api, CtxtHandle& context, const std::string& ho
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.pwszServerName = const_cast<wchar_t*>(name.c_str());
+  // No name for an address, checked above: the policy then checks none.
+  ssl.pwszServerName = address ? nullptr : const_cast<wchar_t*>(name.c_str());
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;
   policy.pvExtraPolicyPara = &ssl;

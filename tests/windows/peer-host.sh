@@ -13,6 +13,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A wineserver, with Wine's services, that outlives each program by a few seconds: the
+# next test program finds them running instead of starting them all over again. Started
+# apart, with no output of theirs tied to the test's, which would otherwise wait for them.
+if [ -f "$prefix/system.reg" ]; then
+  WINEPREFIX=$prefix wineserver -p5 </dev/null >/dev/null 2>&1 || true
+  "$2" "$prefix" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 "$host" "$prefix" "$work/port" &
 pid=$!
 for _ in $(seq 200); do

@@ -62,9 +62,13 @@ void ScriptedServer::ServeConnection(PeerSocket fd, int number) {
     if (dropNext || next_ == replies_.size()) break;
     const ScriptedReply& reply = replies_[next_++];
     bool sending = LoopbackListener::SendAll(fd, reply.bytes.data(), reply.bytes.size());
-    for (std::size_t sent = 0; sending && !reply.filler.empty() && sent < reply.fillerBytes;
-         sent += reply.filler.size()) {
-      sending = LoopbackListener::SendAll(fd, reply.filler.data(), reply.filler.size());
+    // The filler goes out in blocks of some tens of kilobytes: a send per byte of filler
+    // would take minutes where each send is a round trip, as under Wine.
+    std::string block;
+    while (!reply.filler.empty() && block.size() < 32768) block += reply.filler;
+    for (std::size_t sent = 0; sending && !block.empty() && sent < reply.fillerBytes;
+         sent += block.size()) {
+      sending = LoopbackListener::SendAll(fd, block.data(), block.size());
     }
     for (std::size_t piece = 0; sending && piece < reply.pieces.size(); ++piece) {
       if (reply.beforePiece) reply.beforePiece(piece);
