@@ -21,26 +21,12 @@ namespace setup::test {
 TestCa::TestCa(const std::string& name) : runner_(std::make_unique<PeerRunner>()) {
   const TempDir& dir = runner_->dir;
   certificateFile_ = dir / "ca.pem";
-  made_ = RunCommand({"openssl",
-                      "req",
-                      "-x509",
-                      "-newkey",
-                      "ec",
-                      "-pkeyopt",
-                      "ec_paramgen_curve:prime256v1",
-                      "-nodes",
-                      "-days",
-                      "2",
-                      "-subj",
-                      "/CN=" + name,
-                      "-addext",
-                      "basicConstraints=critical,CA:TRUE",
-                      "-addext",
-                      "keyUsage=critical,keyCertSign,cRLSign",
-                      "-keyout",
-                      (dir / "ca.key").string(),
-                      "-out",
-                      certificateFile_.string()}) == 0;
+  // RSA signs the certificates: Wine 8's chain engine now and then finds an ECDSA
+  // signature invalid that OpenSSL and Windows take.
+  made_ = RunCommand({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                      "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE",
+                      "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout",
+                      (dir / "ca.key").string(), "-out", certificateFile_.string()}) == 0;
   if (made_) certificate_ = ReadFile(certificateFile_);
   // What "openssl ca" keeps, which alone signs for dates other than from now on.
   WriteFile(dir / "ca.cnf",

@@ -57,8 +57,13 @@ class RootStore {
 
 }  // namespace
 
+// Each authority gets a name of its own: the chain engine finds an issuer by name, and
+// one left in the store by a test that was killed would otherwise be taken for it.
 TestCa::TestCa(const std::string& name) : runner_(std::make_unique<PeerRunner>()) {
-  const auto answer = runner_->link.Ask({"ca", name});
+  static int made = 0;
+  const std::string unique = name + " " + std::to_string(GetCurrentProcessId()) + "." +
+                             std::to_string(GetTickCount64()) + "." + std::to_string(++made);
+  const auto answer = runner_->link.Ask({"ca", unique});
   made_ = answer.size() == 1 && !answer[0].empty();
   if (made_) certificate_ = answer[0];
 }
