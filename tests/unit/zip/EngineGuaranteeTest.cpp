@@ -14,6 +14,7 @@
 #include <set>
 #include <variant>
 
+#include "ArchiveTool.h"
 #include "EngineDigest.h"
 #include "ZipFixture.h"
 #include "engine/DelZipEngine.h"
@@ -169,23 +170,10 @@ TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere)
 TEST(EntryPlacesTest, PartlyOverlappingEntriesAreRefused) {
   TempDir folder;
   const fs::path archive = folder / "overlap.zip";
-  WriteFile(folder / "make.py", R"(
-import io, struct, sys, zipfile
-path = sys.argv[1]
-inner = io.BytesIO()
-with zipfile.ZipFile(inner, "w", zipfile.ZIP_STORED) as z:
-    z.writestr("b.txt", b"B" * 100)
-raw = inner.getvalue()
-local = raw[:raw.find(b"PK\x01\x02")]
-with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
-    z.writestr("a.txt", b"A" * 500 + local + b"A" * 500)
-    z.writestr("b.txt", b"B" * 100)
-data = bytearray(open(path, "rb").read())
-second = data.find(b"PK\x01\x02", data.find(b"PK\x01\x02") + 4)
-struct.pack_into("<I", data, second + 42, 30 + len("a.txt") + 500)
-open(path, "wb").write(data)
-)");
-  ASSERT_EQ(RunCommand({"python3", (folder / "make.py").string(), archive.string()}), 0);
+  const ToolResult made = RunArchiveTool({{"python3", "part-overlap.py", "{archive}"}, {}, {}});
+  ASSERT_EQ(made.status, 0);
+  ASSERT_TRUE(made.archive);
+  WriteFile(archive, *made.archive);
   const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int error = 0;

@@ -1,6 +1,6 @@
-// Archives made to subvert the extraction, built at test time with Python's zipfile,
-// Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the files
-// it would have replaced as they were, and never gets any module but the verified engine
+// Archives made to subvert the extraction, built at test time with Python's zipfile
+// (archives/), Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the
+// files it would have replaced as they were, and never gets any module but the verified engine
 // loaded: a module that marks a file when loaded stands ready to be run at every turn.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "ArchiveTool.h"
 #include "EngineDigest.h"
 #include "MarkerModule.h"
 #include "ZipFixture.h"
@@ -30,54 +31,16 @@ std::string Code(int shortCode, int zipError) {
   return std::to_string(shortCode | zipError << 8);
 }
 
-// Runs a Python program over arguments; the program sees them as sys.argv[1:].
-void Python(const fs::path& folder, const std::string& program,
-            const std::vector<std::string>& arguments) {
-  WriteFile(folder / "make.py", program);
-  std::vector<std::string> argv{"python3", (folder / "make.py").string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ASSERT_EQ(RunCommand(argv), 0);
+// Writes archive with one of the scripts in archives/, given words after its path.
+void ArchiveScript(const fs::path& archive, const std::string& script,
+                   const std::vector<std::string>& words = {}) {
+  ToolRun run{{"python3", script, "{archive}"}, {}, std::nullopt};
+  run.argv.insert(run.argv.end(), words.begin(), words.end());
+  const ToolResult made = RunArchiveTool(run);
+  ASSERT_EQ(made.status, 0) << script;
+  ASSERT_TRUE(made.archive) << script;
+  WriteFile(archive, *made.archive);
 }
-
-// One entry of 2 MiB whose headers declare 10 bytes.
-constexpr char kUnderstated[] = R"(
-import struct, sys, zipfile
-path, method = sys.argv[1], {"deflate": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2,
-                             "store": zipfile.ZIP_STORED}[sys.argv[2]]
-with zipfile.ZipFile(path, "w", method) as z:
-    z.writestr("big.txt", b"x" * (2 << 20))
-data = bytearray(open(path, "rb").read())
-struct.pack_into("<I", data, 22, 10)
-central = data.find(b"PK\x01\x02")
-struct.pack_into("<I", data, central + 24, 10)
-open(path, "wb").write(data)
-)";
-
-// Fifty directory entries that all point at the data of the first.
-constexpr char kOverlapping[] = R"(
-import struct, sys, zipfile
-path = sys.argv[1]
-with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("a000.txt", b"\0" * (1 << 20))
-data = open(path, "rb").read()
-central = data.find(b"PK\x01\x02")
-end = data.find(b"PK\x05\x06")
-record = data[central:end]
-entries = b"".join(record.replace(b"a000.txt", b"a%03d.txt" % i) for i in range(50))
-tail = bytearray(data[end:])
-struct.pack_into("<HHII", tail, 8, 50, 50, len(entries), central)
-open(path, "wb").write(data[:central] + entries + bytes(tail))
-)";
-
-// Entries deep below folders whose names differ only in case from one entry to the next.
-constexpr char kDeep[] = R"(
-import random, sys, zipfile
-rng = random.Random(7)
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for i in range(40):
-        route = "/".join("".join(rng.choice((c, c.upper())) for c in "map") for _ in range(120))
-        z.writestr(route + "/f%d.txt" % i, b"%d" % i)
-)";
 
 class HostileArchiveTest : public ZipFixture {
  protected:
@@ -125,7 +88,7 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
   auto understated = [this](const char* method) {
     return [this, method] {
       WriteFile(Native("big.txt"), "before");
-      Python(prefix_.Path(), kUnderstated, {Native("bad.zip").string(), method});
+      ArchiveScript(Native("bad.zip"), "understated.py", {method});
     };
   };
   const std::string tooLong =
@@ -161,8 +124,7 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
       {"declared size smaller than the deflated data", understated("deflate"), tooLong, bigKept},
       {"declared size smaller than the stored data", understated("store"), tooLong, bigKept},
       {"declared size smaller than the bzip2 data", understated("bzip2"), tooLong, bigKept},
-      {"overlapping entries",
-       [this] { Python(prefix_.Path(), kOverlapping, {Native("bad.zip").string()}); },
+      {"overlapping entries", [this] { ArchiveScript(Native("bad.zip"), "overlapping.py"); },
        "Unzip Error:" + Code(DZ_ERR_OPEN_ARCHIVE, ZIP_ER_INCONS) +
            ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a000.txt and a001.txt share "
            "their data",
@@ -257,7 +219,7 @@ TEST_F(HostileArchiveTest, NoSearchForTheEngineWhenItIsMissing) {
 }
 
 TEST_F(HostileArchiveTest, DeepFoldersDifferingOnlyInCaseBecomeOneChain) {
-  Python(prefix_.Path(), kDeep, {Native("deep.zip").string()});
+  ArchiveScript(Native("deep.zip"), "deep.py");
   EXPECT_EQ(Run("deep.zip"), "");
   fs::path folder = install_;
   for (int level = 0; level < 120; ++level) {

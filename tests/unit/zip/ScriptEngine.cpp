@@ -8,7 +8,8 @@
 
 #include "engine/DelZipEngine.h"
 
-#define DZ_EXPORT extern "C" __attribute__((visibility("default")))
+// DZ_VISIBLE comes from the build: what exports a symbol differs per platform.
+#define DZ_EXPORT extern "C" DZ_VISIBLE
 
 namespace {
 
