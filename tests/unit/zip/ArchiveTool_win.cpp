@@ -40,8 +40,9 @@ class Connection {
 
   void Send(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
-      const int sent = ::send(socket_, bytes.data() + at,
-                              static_cast<int>(std::min<std::size_t>(bytes.size() - at, 1 << 20)), 0);
+      const int sent =
+          ::send(socket_, bytes.data() + at,
+                 static_cast<int>(std::min<std::size_t>(bytes.size() - at, 1 << 20)), 0);
       if (sent <= 0) throw std::runtime_error("the archive peer went away");
       at += static_cast<std::size_t>(sent);
     }

@@ -2,29 +2,27 @@
 // (archives/), Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the
 // files it would have replaced as they were, and never gets any module but the verified engine
 // loaded: a module that marks a file when loaded stands ready to be run at every turn.
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <functional>
+#include <set>
 
 #include "ArchiveTool.h"
 #include "EngineDigest.h"
-#include "MarkerModule.h"
-#include "ZipFixture.h"
+#include "HostileArchiveTest.h"
 #include "engine/DelZipEngine.h"
 #include "engine/FolderTree.h"
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "transfer/EngineCheck.h"
 #include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
 namespace setup::test {
+
+TempDir* HostileArchiveTest::modules_ = nullptr;
+
 namespace {
 
 std::string Code(int shortCode, int zipError) {
@@ -42,42 +40,6 @@ void ArchiveScript(const fs::path& archive, const std::string& script,
   WriteFile(archive, *made.archive);
 }
 
-class HostileArchiveTest : public ZipFixture {
- protected:
-  static void SetUpTestSuite() {
-    modules_ = new TempDir;
-    BuildMarkerModule(modules_->Path() / "marker" / "DelZip179.dll", Marker());
-  }
-  static void TearDownTestSuite() {
-    delete modules_;
-    modules_ = nullptr;
-  }
-  static fs::path Marker() { return modules_->Path() / "loaded.txt"; }
-  static fs::path MarkerModule() { return modules_->Path() / "marker" / "DelZip179.dll"; }
-
-  std::string Run(const std::string& archive) {
-    try {
-      Unzip(zip_, files_, "C:\\KORVANEMAIN\\" + archive);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
-  }
-
-  // The engine is still the verified one, and a further extraction loads it again.
-  void ExpectTheVerifiedEngineOnly() {
-    EXPECT_EQ(ReadFile(Native("DelZip179.dll")), ReadFile(SETUP_ENGINE_FILE));
-    MakeZip("after.zip", {{"after.txt", "after"}});
-    EXPECT_EQ(Run("after.zip"), "");
-    EXPECT_EQ(ReadFile(Native("after.txt")), "after");
-    EXPECT_FALSE(fs::exists(Marker()));
-  }
-
-  static TempDir* modules_;
-};
-
-TempDir* HostileArchiveTest::modules_ = nullptr;
-
 TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) {
   const std::string marker = ReadFile(MarkerModule());
   auto withEngineNamed = [&](const std::string& name) {
@@ -85,7 +47,7 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
       MakeRawZip(Native("bad.zip"), {{"ok.txt", "ok"}, {name, marker}});
     };
   };
-  auto understated = [this](const char* method) {
+  auto understated = [this](const std::string& method) {
     return [this, method] {
       WriteFile(Native("big.txt"), "before");
       ArchiveScript(Native("bad.zip"), "understated.py", {method});
@@ -100,12 +62,12 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
       EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
   };
   struct Case {
-    const char* what;
+    std::string what;
     std::function<void()> make;  // writes bad.zip and what it must not spoil
     std::string message;
     std::function<void()> onDisk;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"the engine's name in another case, by Info-ZIP zip",
        [this, &marker] {
          MakeZip("bad.zip", {{"ok.txt", "ok"}, {"delzip179.DLL", marker}});
@@ -113,17 +75,15 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
        "Unzip Error:3: Refused delzip179.DLL: it would replace the extraction engine",
        [this] {
          EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
-         EXPECT_FALSE(fs::exists(Native("delzip179.DLL")));
+         EXPECT_FALSE(NamesIn(install_).contains("delzip179.DLL"));
        }},
       {"the engine's own name", withEngineNamed("DelZip179.dll"),
        "Unzip Error:3: Refused DelZip179.dll: it would replace the extraction engine",
        [this] { EXPECT_EQ(ReadFile(Native("ok.txt")), "ok"); }},
       {"the engine's name behind a dot folder", withEngineNamed("./DELZIP179.dll"),
        "Unzip Error:3: Refused .\\DELZIP179.dll: it would replace the extraction engine",
-       [this] { EXPECT_FALSE(fs::exists(Native("DELZIP179.dll"))); }},
-      {"declared size smaller than the deflated data", understated("deflate"), tooLong, bigKept},
+       [this] { EXPECT_FALSE(NamesIn(install_).contains("DELZIP179.dll")); }},
       {"declared size smaller than the stored data", understated("store"), tooLong, bigKept},
-      {"declared size smaller than the bzip2 data", understated("bzip2"), tooLong, bigKept},
       {"overlapping entries", [this] { ArchiveScript(Native("bad.zip"), "overlapping.py"); },
        "Unzip Error:" + Code(DZ_ERR_OPEN_ARCHIVE, ZIP_ER_INCONS) +
            ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a000.txt and a001.txt share "
@@ -143,6 +103,9 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
          EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
        }},
   };
+  for (const std::string& method : CompressionMethods())
+    cases.push_back({"declared size smaller than the " + method + " data", understated(method),
+                     tooLong, bigKept});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Native("ok.txt"));
@@ -177,59 +140,17 @@ TEST_F(HostileArchiveTest, AnEngineSwappedAfterItsCheckIsNeverLoaded) {
   ExpectTheVerifiedEngineOnly();
 }
 
-// The loader knows modules by the name they were opened under. A module still loaded
-// under the name the sealed copy of the engine would get (here a stand-in engine, held by
-// the test) is not taken for the engine: the verified engine is loaded and extracts.
-TEST_F(HostileArchiveTest, AModuleHeldUnderTheSealedCopysNameIsNotTakenForTheEngine) {
-  const int first = open("/dev/null", O_RDONLY);
-  const int memory = memfd_create("stand-in", MFD_CLOEXEC);  // the number the copy will get
-  ASSERT_GE(first, 0);
-  ASSERT_GE(memory, 0);
-  const std::string standIn = ReadFile(fs::path(SCRIPT_ENGINE_DIR) / "v300" / "DelZip179.dll");
-  ASSERT_EQ(write(memory, standIn.data(), standIn.size()), static_cast<ssize_t>(standIn.size()));
-  void* held = dlopen(("/proc/self/fd/" + std::to_string(memory)).c_str(), RTLD_NOW);
-  ASSERT_NE(held, nullptr);
-  close(memory);
-  close(first);
-  MakeZip("main.zip", {{"a.txt", "a"}, {"sub/b.txt", "b"}});
-  EXPECT_EQ(Run("main.zip"), "");
-  EXPECT_EQ(ReadFile(Native("sub/b.txt")), "b");
-  EXPECT_FALSE(fs::exists(Native("main.zip")));
-  dlclose(held);
-}
-
-// With an expected digest, an engine missing from DLLDirectory is a failure, even when
-// the system's library search would find a module of that name.
-TEST_F(HostileArchiveTest, NoSearchForTheEngineWhenItIsMissing) {
-  if (std::getenv("SETUP_ZIP_NO_SEARCH_CHILD")) {
-    MakeZip("main.zip", {{"a.txt", "a"}});
-    fs::remove(Native("DelZip179.dll"));
-    EXPECT_EQ(Run("main.zip"),
-              "Unzip Error:10: Cannot load the extraction engine "
-              "C:\\KORVANEMAIN\\DelZip179.dll: No such file or directory");
-    EXPECT_FALSE(fs::exists(Marker()));
-    return;
-  }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(RunCommand({"env", "SETUP_ZIP_NO_SEARCH_CHILD=1",
-                        "LD_LIBRARY_PATH=" + MarkerModule().parent_path().string(), self,
-                        "--gtest_filter=HostileArchiveTest.NoSearchForTheEngine*"}),
-            0);
-  EXPECT_FALSE(fs::exists(Marker()));
-}
-
 TEST_F(HostileArchiveTest, DeepFoldersDifferingOnlyInCaseBecomeOneChain) {
   ArchiveScript(Native("deep.zip"), "deep.py");
   EXPECT_EQ(Run("deep.zip"), "");
-  fs::path folder = install_;
+  fs::path folder = LongPath(install_);
   for (int level = 0; level < 120; ++level) {
-    std::vector<fs::path> inside;
-    for (const auto& item : fs::directory_iterator(folder))
-      if (item.is_directory()) inside.push_back(item.path());
+    std::set<std::string> inside = NamesIn(folder);
+    inside.erase("DelZip179.dll");  // beside the first folder
     ASSERT_EQ(inside.size(), 1u) << folder;
-    folder = inside[0];
+    folder /= *inside.begin();
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 40);
+  EXPECT_EQ(NamesIn(folder).size(), 40u);
   EXPECT_EQ(ReadFile(folder / "f39.txt"), "39");
 }
 
@@ -247,7 +168,7 @@ TEST(FolderTreeTest, HoldsNamesInProportionToTheEntries) {
       given += part.size() + 1;
       ASSERT_EQ(tree.Enter(folder, part), 0);
     }
-    tree.Add(folder, "f" + std::to_string(entry));
+    tree.Add(folder, std::string("f").append(std::to_string(entry)));
   }
   EXPECT_LE(tree.HeldCharacters(), 2 * 200 * 6 + 40 * 8);
   EXPECT_LT(tree.HeldCharacters(), given / 10);

@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <set>
 
 #include "ArchiveTool.h"
 #include "ZipFixture.h"
@@ -21,14 +20,6 @@ std::string Backslashed(const fs::path& path) {
   std::string text = path.string();
   std::replace(text.begin(), text.end(), '/', '\\');
   return text;
-}
-
-// The names in folder, as the file system spells them.
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder))
-    names.insert(item.path().filename().string());
-  return names;
 }
 
 using UnzipTest = ZipFixture;
@@ -125,8 +116,8 @@ TEST_F(UnzipTest, UpgradeReplacesFilesWhoseNamesDifferOnlyInCase) {
   EXPECT_EQ(ReadFile(Native("Lib/A.dll")), "a 1.1");
   EXPECT_EQ(ReadFile(Native("Lib/new.dll")), "new");
   EXPECT_EQ(ReadFile(Native("Korvanemain.exe")), "1.1");
-  EXPECT_EQ(Names(install_), (std::set<std::string>{"DelZip179.dll", "Korvanemain.exe", "Lib"}));
-  EXPECT_EQ(Names(Native("Lib")), (std::set<std::string>{"A.dll", "new.dll"}));
+  EXPECT_EQ(NamesIn(install_), (std::set<std::string>{"DelZip179.dll", "Korvanemain.exe", "Lib"}));
+  EXPECT_EQ(NamesIn(Native("Lib")), (std::set<std::string>{"A.dll", "new.dll"}));
 }
 
 // Every failure leaves the archive, names the code and the engine's words, writes nothing

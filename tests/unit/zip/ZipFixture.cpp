@@ -29,8 +29,10 @@ ZipFixture::ZipFixture()
   zip_.OnProcessMessages = [this] { ++pumped_; };
 }
 
+// Copied by reading and writing: MinGW's copy_file takes any two files of one drive for the
+// same file, having no inode numbers to tell them apart.
 void ZipFixture::InstallEngine(const fs::path& module) const {
-  fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
+  WriteFile(install_ / "DelZip179.dll", ReadFile(module));
 }
 
 void ZipFixture::TrustEngine(const fs::path& module) {

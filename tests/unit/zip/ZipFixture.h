@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,20 @@ class ZipFixture : public ::testing::Test {
 // The system's words for a file that is not there, as the engine's loader passes them on.
 std::string NoSuchFileText();
 
+// The system's words for a file that is no loadable module, named shown.
+std::string NotAModuleText(const std::string& shown);
+
+// Whether the engine module is loaded in this process, from module or from a checked copy
+// of it.
+bool EngineMapped(const std::filesystem::path& module);
+
+// The compression methods besides storing that this platform's engine reads, as Python's
+// zipfile names them: the Windows engine's archive library is built without bzip2.
+std::vector<std::string> CompressionMethods();
+
+// The path in the form that reaches past MAX_PATH on Windows; the same path elsewhere.
+std::filesystem::path LongPath(const std::filesystem::path& path);
+
 // The message Unzip raises, or "" when it returns normally.
 std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path);
 
@@ -82,6 +97,10 @@ struct RawEntry {
   std::uint32_t unixMode = 0;    // stored as Unix attributes when not 0
 };
 void MakeRawZip(const std::filesystem::path& archive, const std::vector<RawEntry>& entries);
+
+// The names in folder, as the file system spells them (on Windows a name in another case
+// "exists" too), however long its path.
+std::set<std::string> NamesIn(const std::filesystem::path& folder);
 
 // "<code>: Cannot open archive <shown>: <words>", as the engine passes on what the archive
 // library says of an archive it cannot open. Versions of the library differ here: newer

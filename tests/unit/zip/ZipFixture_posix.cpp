@@ -35,6 +35,32 @@ void ZipFixture::HoldAgainstDeletion(const fs::path& archive) {
   };
 }
 
+std::string NotAModuleText(const std::string& shown) {
+  return shown + ": invalid ELF header";
+}
+
+// Mapped from the file itself, or from the sealed copy of it that a checked load makes.
+bool EngineMapped(const fs::path& module) {
+  const std::string maps = ReadFile("/proc/self/maps");
+  return maps.find(fs::canonical(module).string()) != std::string::npos ||
+         maps.find("/memfd:DelZip179.dll") != std::string::npos;
+}
+
+std::vector<std::string> CompressionMethods() {
+  return {"deflate", "bzip2"};
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder))
+    names.insert(item.path().filename().string());
+  return names;
+}
+
+fs::path LongPath(const fs::path& path) {
+  return path;
+}
+
 void ZipFixture::StartAfresh() const {
   for (fs::path folder = install_; folder != prefix_.Path().parent_path();
        folder = folder.parent_path()) {

@@ -51,16 +51,34 @@ fs::path ZipFixture::FileSystemRoot(const fs::path&) {
   return {};
 }
 
-std::string NoSuchFileText() {
+namespace {
+
+// Windows' own words for an error, without the line break it ends them with.
+std::string SystemWords(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring words(text, length);
   LocalFree(text);
   while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
     words.pop_back();
   return std::string(words.begin(), words.end());  // Windows' English words are ASCII
+}
+
+}  // namespace
+
+std::string NoSuchFileText() {
+  return SystemWords(ERROR_FILE_NOT_FOUND);
+}
+
+std::string NotAModuleText(const std::string&) {
+  return SystemWords(ERROR_BAD_EXE_FORMAT);
+}
+
+// The module is loaded from the checked file itself, under the engine's name.
+bool EngineMapped(const fs::path&) {
+  return GetModuleHandleW(L"DelZip179.dll") != nullptr;
 }
 
 // Held open for reading by the test, which lets others read it but not delete it.
@@ -69,6 +87,32 @@ void ZipFixture::HoldAgainstDeletion(const fs::path& archive) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold the archive");
   held_ = std::shared_ptr<void>(file, CloseHandle);
+}
+
+std::vector<std::string> CompressionMethods() {
+  return {"deflate"};
+}
+
+fs::path LongPath(const fs::path& path) {
+  const std::wstring prefix = L"\\\\?\\";
+  if (path.wstring().compare(0, prefix.size(), prefix) == 0) return path;
+  std::wstring full = prefix;
+  full += fs::absolute(path).make_preferred().wstring();
+  return full;
+}
+
+// The C++ library's directory walk stops at MAX_PATH, even in the long form.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAW item;
+  HANDLE search = FindFirstFileW((LongPath(folder).wstring() + L"\\*").c_str(), &item);
+  if (search == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list " + folder.string());
+  do {
+    const std::wstring name = item.cFileName;
+    if (name != L"." && name != L"..") names.insert(fs::path(name).string());
+  } while (FindNextFileW(search, &item));
+  FindClose(search);
+  return names;
 }
 
 void ZipFixture::StartAfresh() const {
