@@ -89,6 +89,15 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
            ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a000.txt and a001.txt share "
            "their data",
        [this] { EXPECT_FALSE(fs::exists(Native("a000.txt"))); }},
+      {"partly overlapping entries",
+       [this] { ArchiveScript(Native("bad.zip"), "part-overlap.py"); },
+       "Unzip Error:" + Code(DZ_ERR_OPEN_ARCHIVE, ZIP_ER_INCONS) +
+           ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a.txt and b.txt share their "
+           "data",
+       [this] {
+         EXPECT_FALSE(fs::exists(Native("a.txt")));
+         EXPECT_FALSE(fs::exists(Native("b.txt")));
+       }},
       {"AES with a wrong password",
        [this] {
          MakeRawZip(Native("bad.zip"), {{"s.txt", "secret", ZIP_EM_AES_256},

@@ -25,7 +25,9 @@ class HostileArchiveTest : public ZipFixture {
     modules_ = nullptr;
   }
   static std::filesystem::path Marker() { return modules_->Path() / "loaded.txt"; }
-  static std::filesystem::path MarkerModule() { return modules_->Path() / "marker" / "DelZip179.dll"; }
+  static std::filesystem::path MarkerModule() {
+    return modules_->Path() / "marker" / "DelZip179.dll";
+  }
 
   std::string Run(const std::string& archive) {
     try {

@@ -15,7 +15,8 @@ class ZipMasterTest : public ZipFixture {
  protected:
   // Installs a stand-in engine of the given version and writes its script as the archive.
   void Script(int version, const std::string& script) {
-    TrustEngine(std::filesystem::path(SCRIPT_ENGINE_DIR) / ("v" + std::to_string(version)) / "DelZip179.dll");
+    TrustEngine(std::filesystem::path(SCRIPT_ENGINE_DIR) / ("v" + std::to_string(version)) /
+                "DelZip179.dll");
     WriteFile(Native("main.zip"), script);
   }
   std::string Run() {
