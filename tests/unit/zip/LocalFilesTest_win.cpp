@@ -73,8 +73,8 @@ TEST_F(LocalFilesTest, LeftoversOfAKilledExtractionGoWhenTheNextStarts) {
   std::set<std::string> left;
   {
     EndedChild child;
-    const bool started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &child.process);
+    const bool started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &startup, &child.process);
     SetEnvironmentVariableW(kChild, nullptr);
     ASSERT_TRUE(started) << GetLastError();
     // Until the child's writers have begun (a bound, not a measure: the child waits for
