@@ -1,123 +1,34 @@
 // The last part of Next on the data page: a shortcut to the program on the user's
-// desktop, in the folder the user's shell folders name, and beside it a launcher that
-// the Linux desktop can start.
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <optional>
-#include <tuple>
-
+// desktop, in the folder the user's shell folders name.
+#include "install/DesktopShortcutPlatform.h"
 #include "install/InstallSteps.h"
 #include "platform/base/SysUtils.h"
-#include "platform/base/WholeFile.h"
-#include "platform/launcher/DesktopLauncher.h"
-#include "platform/launcher/PeImage.h"
-#include "platform/launcher/ProgramIcon.h"
-#include "platform/launcher/UserDesktop.h"
 #include "platform/log/SetupLog.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/WineServer.h"
-#include "platform/wineprefix/Wine32.h"
 
 namespace setup {
-namespace {
 
-// Tells whether Write left a new link file: a replaced file is a new entry, one
-// rewritten in place has a new change time. A read-only link that was kept is no new one.
-std::optional<std::tuple<dev_t, ino_t, time_t, long>> FileStamp(const FileSystem& files,
-                                                                const std::string& path) {
-  const auto native = files.ToNative(path);
-  struct stat info {};
-  if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return std::tuple{info.st_dev, info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
-}
-
-// A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
-// one it shows, nor do all desktops show desktop icons: a launcher goes on the Linux
-// desktop and into the menu, where Wine puts its own, with the program's own icon. Like
-// the shortcut's own failures, one that cannot be written goes unnoticed.
-void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& installFolder) {
-  const auto desktop = UserDesktopFolder();
-  const auto data = UserDataFolder();
-  const auto workingFolder = files.ToNative(installFolder);
-  const auto program = files.ToNative(installFolder + "KORVANEMAIN.EXE");
-  std::error_code error;
-  std::filesystem::path prefix =
-      std::filesystem::absolute(files.Prefix(), error).lexically_normal();
-  if (!workingFolder || !program || error)
-    return LogLauncherNotMade("the install folder has no native path");
-  if (!prefix.has_filename()) prefix = prefix.parent_path();
-  const std::string icon =
-      data ? InstallProgramIcon(*program, *data, "korvane") : kGenericProgramIcon;
-  const WineLauncher launcher{"KORVANE",
-                              prefix,
-                              installFolder + "KORVANEMAIN.EXE",
-                              *workingFolder,
-                              icon,
-                              {{"", "Korvane ordering program"},
-                               {"nl", "Korvane-bestelprogramma"},
-                               {"fr", "Programme de commande Korvane"}},
-                              "Office;"};
-  if (!desktop)
-    LogLauncherNotMade("no Linux desktop folder is known");
-  else if (WriteDesktopLauncher(*desktop, launcher))
-    LogLauncherMade((*desktop / "KORVANE.desktop").string());
-  else
-    LogLauncherNotMade("it could not be written into " + desktop->string());
-  const std::filesystem::path menu = data ? *data / "applications" : std::filesystem::path();
-  if (!data)
-    LogEvent("Menu entry not made: no user data folder is known");
-  else if (WriteDesktopLauncher(menu, launcher))
-    LogEvent("Menu entry written: " + (menu / "KORVANE.desktop").string() + ", icon " + icon);
-  else
-    LogEvent("Menu entry not made: it could not be written into " + menu.string());
-}
-
-// Debian's wine starts a 32-bit program only with its 32-bit part, which a machine
-// without the i386 architecture lacks; the program would then never start, so the
-// user learns at once what to add.
-void CheckWineStartsTheProgram(const FileSystem& files, const std::string& installFolder,
-                               IWizardView& view) {
-  const auto program = files.ToNative(installFolder + "KORVANEMAIN.EXE");
-  if (!program || PeMachine(*program) != kMachineI386) return;
-  LogEvent("KORVANEMAIN.EXE is a 32-bit Windows program; asking Wine whether it starts one");
-  if (WineRuns32BitPrograms(files.Prefix(), Wine32ProbeProgram())) {
-    LogEvent("Wine starts 32-bit programs");
-    return;
-  }
-  constexpr std::uintmax_t kMaxOsRelease = 64 * 1024;
-  const std::string message =
-      Missing32BitWineMessage(ReadWholeFile("/etc/os-release", kMaxOsRelease).value_or(""));
-  LogEvent("Wine cannot start 32-bit programs: " + message);
-  view.ShowErrorBox("Setup", message, ErrorBoxKind::Error);
-}
-
-}  // namespace
-
-void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
-  view.BringFinishToFront();
-  // While a wineserver of the prefix runs, its memory holds the registry (WineServer.h).
-  std::optional<WineServerKey> running;
-  if (WineServerRunning(files_.Prefix()))
-    running.emplace(files_, HKEY_CURRENT_USER,
-                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-  if (running && !running->Taken()) {
-    LogShortcutNotMade("the running wineserver did not give the user's Shell Folders key");
-    return;
-  }
-  TRegistry registry(running ? running->Files() : files_);
+std::optional<std::string> DesktopFolderInRegistry(const FileSystem& files) {
+  TRegistry registry(files);
   registry.SetRootKey(HKEY_CURRENT_USER);
   if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                         true)) {
     LogShortcutNotMade("the user's Shell Folders key in the registry could not be opened");
-    return;
+    return std::nullopt;
   }
+  return registry.ReadString("Desktop");
+}
+
+void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
+  view.BringFinishToFront();
+  const auto desktop = ShellDesktopFolder(files_);
+  if (!desktop) return;
   TShellLink& link = components_.shellLink;
   const std::string installFolder = InstallFolder(view.Drive());
   link.SetDescription("KORVANE");
   link.SetProgramFile(installFolder + "KORVANEMAIN.EXE");
-  link.SetLinkFile(IncludeTrailingPathDelimiter(registry.ReadString("Desktop")) + "KORVANE.lnk");
-  const auto before = FileStamp(files_, link.LinkFile());
+  link.SetLinkFile(IncludeTrailingPathDelimiter(*desktop) + "KORVANE.lnk");
+  const auto before = StampOf(files_, link.LinkFile());
   try {
     link.Write();
   } catch (const std::exception& error) {
@@ -125,14 +36,13 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
     throw;
   }
   // Saving passes over a file it cannot write; what is on disk tells.
-  const auto after = FileStamp(files_, link.LinkFile());
+  const auto after = StampOf(files_, link.LinkFile());
   if (!after || after == before) {
     LogShortcutNotMade(link.LinkFile() + " could not be written");
     return;
   }
   LogShortcutMade(link.LinkFile());
-  PutLauncherOnLinuxDesktop(files_, installFolder);
-  CheckWineStartsTheProgram(files_, installFolder, view);
+  AfterShortcutMade(files_, installFolder, view);
 }
 
 }  // namespace setup

@@ -4,17 +4,30 @@
 # prefix with wineboot (drive C, the desktop folder in its own user.reg) and a home of
 # its own, starts Setup against it, and prints the command that starts the installed
 # program under Wine. Setup needs a display: see the README for watching it under Xvfb
-# or through VNC; the program does not. `scripts/demo.sh --32-bit` offers the 32-bit
-# build of the program instead, as a vendor's may be.
+# or through VNC; the program does not.
+#   scripts/demo.sh --32-bit   offers the 32-bit build of the program, as a vendor's may be.
+#   scripts/demo.sh --windows  makes the Windows build's package instead, unpacks it as a
+#                              Windows user would, and runs its Setup.exe under Wine.
 set -euo pipefail
 programs_folder=content
-if [ "${1:-}" = --32-bit ]; then programs_folder=content-i386; fi
+windows=
+case "${1:-}" in
+  --32-bit) programs_folder=content-i386 ;;
+  --windows) windows=1 ;;
+  "") ;;
+  *) echo "usage: scripts/demo.sh [--32-bit | --windows]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
+if [ -n "$windows" ]; then
+  preset=windows
+else
+  preset=release
+fi
+cmake --preset $preset >/dev/null
+cmake --build --preset $preset
 
-build="$PWD/build/release"
+build="$PWD/build/$preset"
 # A value of the build's cache; CMake quotes one that ends in a blank.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" | sed "s/^'\(.*\)'\$/\1/"; }
 base_url=$(cache_value SETUP_DOWNLOAD_BASE_URL)
@@ -27,7 +40,8 @@ cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
 # What the server offers, encrypted with the password the build holds: from its file when
-# the build names one ($(<file) drops only the final line break, never the blank).
+# the build names one ($(<file) drops only the final line break, never the blank). The
+# engine is the one this build makes, the module for its platform.
 password_file=$(cache_value SETUP_ARCHIVE_PASSWORD_FILE)
 if [ -n "$password_file" ]; then
   password=$(<"$password_file")
@@ -41,6 +55,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display. Run the demo on a virtual one and watch it there, as the README's" >&2
   echo "demo section shows (Xvfb with x11vnc, or screenshots with xwd)." >&2
   exit 1
+fi
+
+# On Windows a user unpacks the package and starts Setup.exe: so does the demo.
+if [ -n "$windows" ]; then
+  (cd "$build" && cpack >/dev/null)
+  package=$(ls "$build"/Setup-*-win64.zip)
+  mkdir "$demo/unpacked"
+  (cd "$demo/unpacked" && unzip -q "$package")
+  setup_exe=$(find "$demo/unpacked" -name Setup.exe | head -n 1)
+  echo "The package $package is unpacked in $(dirname "$setup_exe")."
 fi
 
 # The server must be the demo's own: a port held by something else would have Setup
@@ -62,14 +86,22 @@ HOME="$home" WINEPREFIX="$prefix" wineserver -w
 user=$(basename "$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 ! -name Public | head -n 1)")
 
 echo "Setup installs from $base_url into the prefix $prefix."
-(cd "$prefix/drive_c" && HOME="$home" WINEPREFIX="$prefix" "$build/app/Setup")
+if [ -n "$windows" ]; then
+  HOME="$home" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    wine "$setup_exe" >"$demo/setup-exe.log" 2>&1
+  HOME="$home" WINEPREFIX="$prefix" wineserver -w
+else
+  (cd "$prefix/drive_c" && HOME="$home" WINEPREFIX="$prefix" "$build/app/Setup")
+fi
 echo
 echo "Installed program folder: $prefix/drive_c/KORVANEMAIN"
 echo "Settings file:            $prefix/drive_c/KORVANEMAIN/SETUP.INI"
 echo "Desktop shortcut:         $prefix/drive_c/users/$user/Desktop/KORVANE.lnk (in $home/Desktop)"
-echo "Linux desktop launcher:   $home/Desktop/KORVANE.desktop"
+if [ -z "$windows" ]; then
+  echo "Linux desktop launcher:   $home/Desktop/KORVANE.desktop"
+fi
 echo
-echo "Start the installed program (installed on drive C) as the launcher does; it tells"
+echo "Start the installed program (installed on drive C) as the shortcut does; it tells"
 echo "where it runs and what SETUP.INI says, and writes the same to KORVANEMAIN.LOG:"
 printf '  cd %q && env WINEPREFIX=%q wine %q\n' "$prefix/drive_c/KORVANEMAIN" "$prefix" \
   'C:\KORVANEMAIN\KORVANEMAIN.EXE'

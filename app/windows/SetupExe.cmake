@@ -25,17 +25,26 @@ add_custom_command(OUTPUT "${SETUP_ICON}"
   DEPENDS ${_pngs} "${CMAKE_CURRENT_SOURCE_DIR}/windows/make-icon.py"
   COMMENT "Packing the program's icon"
   VERBATIM)
-set_source_files_properties("${_resources}/Setup.rc" PROPERTIES
-  OBJECT_DEPENDS "${SETUP_ICON};${SETUP_MANIFEST}")
 
-add_executable(Setup WIN32 Setup_win.cpp StartupShared.cpp "${_resources}/Setup.rc")
-target_link_libraries(Setup PRIVATE setup_install setup_wizard setup_win32 setup_gettext setup_http
-                      setup_zip setup_shelllink setup_shelllinkobject setup_engine_digest setup_log
-                      setup_view setup_base)
-target_include_directories(Setup PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-# wWinMain: the wide-character entry.
-target_link_options(Setup PRIVATE -municode)
-setup_warnings(Setup)
+# setup_add_setup_program(<target> <settings folder>): the program as Setup.exe is made,
+# with the BuildSettings.h of the given folder. The tests make one for another server.
+function(setup_add_setup_program target settings)
+  set(resources "${PROJECT_BINARY_DIR}/app/resources")
+  add_executable(${target} WIN32 "${PROJECT_SOURCE_DIR}/app/Setup_win.cpp"
+                 "${PROJECT_SOURCE_DIR}/app/StartupShared.cpp" "${resources}/Setup.rc")
+  set_source_files_properties("${resources}/Setup.rc" TARGET_DIRECTORY ${target} PROPERTIES
+    OBJECT_DEPENDS "${resources}/Setup.ico;${resources}/Setup.manifest")
+  target_link_libraries(${target} PRIVATE setup_install setup_wizard setup_win32 setup_gettext
+                        setup_http setup_zip setup_shelllink setup_shelllinkobject
+                        setup_engine_digest setup_log setup_view setup_base)
+  target_include_directories(${target} PRIVATE "${settings}" "${PROJECT_SOURCE_DIR}"
+                                               "${PROJECT_BINARY_DIR}/generated")
+  # wWinMain: the wide-character entry.
+  target_link_options(${target} PRIVATE -municode)
+  setup_warnings(${target})
+endfunction()
+
+setup_add_setup_program(Setup "${PROJECT_BINARY_DIR}/generated")
 set_target_properties(Setup PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 setup_sign(Setup)
 install(TARGETS Setup RUNTIME DESTINATION .)

@@ -5,12 +5,15 @@ on the wire, the settings file and the desktop shortcut read back through Window
 APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
-ROAD: typical-nl, typical-fr, workstation, failing-data."""
+ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off, and over
+https from nginx (no keep-alive), with the road's own authority in the prefix's root
+store: https-nginx, and https-other-name (a certificate for another name, in French)."""
 import http.server
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -19,6 +22,7 @@ import time
 import urllib.parse
 
 BUILD, SOURCE, ROAD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+HTTPS = ROAD.startswith("https-")
 FAILURES = []
 
 
@@ -29,15 +33,22 @@ def check(condition, what):
 
 
 def build_setting(name):
-    """A text constant of the build's generated settings header."""
-    with open(os.path.join(BUILD, "generated", "BuildSettings.h"), encoding="utf-8") as f:
+    """A text constant of the settings header the road's program was built with."""
+    folder = os.path.join(BUILD, "tests", "windows", "https-road") if HTTPS else \
+        os.path.join(BUILD, "generated")
+    with open(os.path.join(folder, "BuildSettings.h"), encoding="utf-8") as f:
         match = re.search(r"%s\[\] = \"((?:[^\"\\]|\\.)*)\"" % name, f.read())
     return match.group(1).encode().decode("unicode_escape")
 
 
 def french(text):
     """The French translation of a Dutch window text, as po/fr.po gives it."""
-    with open(os.path.join(SOURCE, "po", "fr.po"), encoding="utf-8") as f:
+    return translated(text, "fr")
+
+
+def translated(text, language):
+    """A text as po/<language>.po translates it."""
+    with open(os.path.join(SOURCE, "po", language + ".po"), encoding="utf-8") as f:
         catalogue = f.read()
     for entry in catalogue.split("\n\n"):
         parts = {"msgid": "", "msgstr": ""}
@@ -51,7 +62,7 @@ def french(text):
                 parts[current] += line[1:-1]
         if parts["msgid"] == text and parts["msgstr"]:
             return parts["msgstr"].replace('\\"', '"')
-    raise SystemExit("no French text for " + text)
+    raise SystemExit("no %s text for %s" % (language, text))
 
 
 class Recorder(http.server.SimpleHTTPRequestHandler):
@@ -80,10 +91,19 @@ class Road:
     def start(self):
         read, write = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+                                 "-nolisten", "tcp"], pass_fds=[write],
+                                stderr=open(os.path.join(self.work, "xvfb.log"), "wb"))
         self.processes.append(xvfb)
         os.close(write)
-        display = os.read(read, 16).decode().strip()
+        # Xvfb may write the number and its line end apart, and stops when it cannot write
+        # the end: read the whole line before the pipe closes.
+        display = b""
+        while not display.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise SystemExit("Xvfb did not start")
+            display += chunk
+        display = display.decode().strip()
         os.close(read)
         self.env["DISPLAY"] = ":" + display
         with tempfile.TemporaryFile() as out:
@@ -101,10 +121,78 @@ class Road:
                         os.path.join(BUILD, "engine", "DelZip179.dll"), folder,
                         os.path.join(BUILD, "demo", "content")], env=env, check=True)
         self.catalogue = folder
+        self.url = url
+        if HTTPS:
+            self.serve_https(www)
+            return
         handler = lambda *args: Recorder(*args, directory=www)  # noqa: E731
         self.server = http.server.ThreadingHTTPServer((url.hostname, url.port or 80), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.url = url
+
+    def serve_https(self, www):
+        """nginx over TLS on the https build's base URL, closing after every answer, its
+        certificate from an authority of this road that the prefix's user trusts."""
+        tls = os.path.join(self.work, "tls")
+        os.makedirs(tls)
+
+        def openssl(*args):
+            subprocess.run(["openssl", *args], cwd=tls, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+        openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                "-subj", "/CN=Setup road authority",
+                "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        openssl("x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der")
+        name = "other.example" if ROAD == "https-other-name" else "localhost"
+        with open(os.path.join(tls, "server.ext"), "w") as f:
+            f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n" % name)
+        openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=" + name)
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
+        trusted = self.wine(os.path.join(BUILD, "tests", "windows", "trustca.exe"),
+                            "Z:" + os.path.join(tls, "ca.der"))
+        check(trusted.returncode == 0, "the road's authority in the prefix's root store")
+
+        self.requests_log = os.path.join(self.work, "nginx", "requests.log")
+        os.makedirs(os.path.dirname(self.requests_log))
+        conf = os.path.join(self.work, "nginx", "nginx.conf")
+        folder = os.path.dirname(conf)
+        with open(conf, "w") as f:
+            f.write("""daemon off;
+master_process off;
+pid %(d)s/nginx.pid;
+error_log %(d)s/error.log;
+events { worker_connections 64; }
+http {
+  log_format road '$request|$http_host|$http_accept|$http_accept_encoding|$http_user_agent';
+  access_log %(log)s road;
+  client_body_temp_path %(d)s/body;
+  proxy_temp_path %(d)s/proxy;
+  fastcgi_temp_path %(d)s/fastcgi;
+  uwsgi_temp_path %(d)s/uwsgi;
+  scgi_temp_path %(d)s/scgi;
+  keepalive_timeout 0;
+  server {
+    listen 127.0.0.1:%(port)d ssl;
+    listen [::1]:%(port)d ssl;
+    ssl_certificate %(tls)s/server.pem;
+    ssl_certificate_key %(tls)s/server.key;
+    root %(www)s;
+  }
+}
+""" % {"d": folder, "log": self.requests_log, "port": self.url.port, "tls": tls, "www": www})
+        self.processes.append(subprocess.Popen(
+            ["nginx", "-p", folder, "-e", os.path.join(folder, "error.log"), "-c", conf],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", self.url.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise SystemExit("nginx did not start")
 
     def stop(self):
         if hasattr(self, "server"):
@@ -133,8 +221,15 @@ class Road:
         return done.returncode, done.stdout
 
     def setup(self):
+        """Setup.exe started from a folder of its own with its catalogues, as a user starts
+        it from the unpacked package; the https roads' program knows the https server."""
+        delivery = os.path.join(self.work, "delivery")
+        program = os.path.join(BUILD, "tests", "windows", "https-road") if HTTPS else \
+            os.path.join(BUILD, "app")
+        shutil.copytree(os.path.join(BUILD, "app", "locale"), os.path.join(delivery, "locale"))
+        shutil.copy(os.path.join(program, "Setup.exe"), delivery)
         output = open(os.path.join(self.work, "setup-output.txt"), "wb")
-        setup = subprocess.Popen(["wine", os.path.join(BUILD, "app", "Setup.exe")], env=self.env,
+        setup = subprocess.Popen(["wine", os.path.join(delivery, "Setup.exe")], env=self.env,
                                  stdout=output, stderr=output)
         self.processes.append(setup)
         return setup
@@ -160,8 +255,8 @@ def advance(road, button, shown, what, seconds=30):
     check(False, what)
 
 
-def walk(road, in_french, data_step):
-    """Through the pages to the data page's Next."""
+def walk_to_proxy_page(road, in_french):
+    """Through the pages to the proxy page, where Next starts the downloads."""
     t = lambda dutch: text(dutch, in_french)  # noqa: E731
     # The first start in a new prefix brings up Wine's own services first.
     check(road.drive("wait", "Kies uw taal", seconds=180)[0] == 0, "the language page shows")
@@ -173,12 +268,28 @@ def walk(road, in_french, data_step):
     advance(road, t("Volgende >"), t("Selecteer een schijf waarop u het programma wenst te installeren"),
             "the drive page")
     advance(road, t("Volgende >"), t("Proxy Instellingen"), "the proxy page")
+
+
+def walk(road, in_french, data_step):
+    """Through the pages to the data page's Next."""
+    t = lambda dutch: text(dutch, in_french)  # noqa: E731
+    walk_to_proxy_page(road, in_french)
     advance(road, t("Volgende >"), t("Gegevens installeren"), "the data page", seconds=180)
     data_step(t)
     check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the data page")
 
 
-def expect_request_bytes(road, names):
+def expect_requests(road, names):
+    """The requests on the wire: their exact bytes from the plain server; what nginx
+    logs of them over https."""
+    if HTTPS:
+        with open(road.requests_log, encoding="latin-1") as f:
+            got = f.read().splitlines()
+        expected = ["GET %s%s HTTP/1.1|%s|text/html, */*|identity|"
+                    "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)"
+                    % (road.url.path, name, road.url.netloc) for name in names]
+        check(got == expected, "the requests nginx saw:\n%r\nexpected\n%r" % (got, expected))
+        return
     host = road.url.netloc
     expected = ["GET %s%s HTTP/1.1\r\nHost: %s\r\nAccept: text/html, */*\r\n"
                 "Accept-Encoding: identity\r\n"
@@ -189,62 +300,106 @@ def expect_request_bytes(road, names):
           "the requests on the wire:\n%r\nexpected\n%r" % (got, expected))
 
 
+def install_folder(road):
+    """The names of the install folder, as the Linux side sees them."""
+    folder = os.path.join(road.prefix, "drive_c", "KORVANEMAIN")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def stopped_at_download(road, in_french, message, requested, left_behind):
+    """Next on the proxy page asks for the engine, the error box says why it was refused,
+    and the Abort page follows; nothing else was asked for or left behind."""
+    t = lambda dutch: text(dutch, in_french)  # noqa: E731
+    setup = road.setup()
+    walk_to_proxy_page(road, in_french)
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the proxy page")
+    code, box = road.drive("box", seconds=120)
+    check(code == 0 and box.splitlines()[0] == "Setup", "the error box titled Setup: " + box)
+    check(message in box, "the box says %r: %s" % (message, box))
+    road.drive("answer", "OK")
+    check(road.drive("wait", t("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+    check(road.drive("click", t("Voltooien"))[0] == 0, "Finish")
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+    expect_requests(road, requested)
+    left = install_folder(road)
+    check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
+
+
+def run(road, work, in_french):
+    road.start()
+    if ROAD == "engine-one-byte-off":
+        engine = os.path.join(road.catalogue, "DelZip179.dll")
+        with open(engine, "r+b") as f:
+            f.seek(os.path.getsize(engine) // 2)
+            byte = f.read(1)
+            f.seek(-1, os.SEEK_CUR)
+            f.write(bytes([byte[0] ^ 0x01]))
+        stopped_at_download(road, False, "De gedownloade uitpakmodule is niet de verwachte.",
+                            ["DelZip179.dll"], [["DelZip179.dll"]])
+        return
+    if ROAD == "https-other-name":
+        stopped_at_download(road, True, translated(
+            "The server's certificate is not issued to %s", "fr") % "localhost",
+            [], [[], ["DelZip179.dll"]])
+        return
+    if ROAD == "failing-data":
+        with open(os.path.join(road.catalogue, "data.zip"), "wb") as f:
+            f.write(b"this is no zip archive\n")
+    if ROAD == "workstation":
+        os.makedirs(os.path.join(work, "shared", "GEDEELD", "DATA"))
+        with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT"), "w") as f:
+            f.write("existing")
+        os.symlink(os.path.join(work, "shared"), os.path.join(road.prefix, "dosdevices", "d:"))
+    setup = road.setup()
+
+    def data_step(t):
+        if ROAD == "workstation":
+            check(road.drive("click", t("Installeer GEEN gegevens."))[0] == 0, "no data chosen")
+            check(road.drive("type", t("Locatie voor de gegevens"), "D:\\GEDEELD")[0] == 0,
+                  "the data location typed")
+
+    walk(road, in_french, data_step)
+    t = lambda dutch: text(dutch, in_french)  # noqa: E731
+    if ROAD == "failing-data":
+        code, box = road.drive("box", seconds=120)
+        check(code == 0 and box.splitlines()[0] == "Setup", "the error box titled Setup: " + box)
+        check("Unzip Error:" in box or "data.zip" in box, "the box says what failed: " + box)
+        road.drive("answer", "OK")
+        check(road.drive("wait", t("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+    else:
+        check(road.drive("wait", t("Installatie voltooid"), seconds=120)[0] == 0, "Einde")
+        check(road.drive("box", seconds=0)[0] != 0, "no box on Einde")
+    check(road.drive("click", t("Voltooien"))[0] == 0, "Finish")
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+
+    names = ["DelZip179.dll", "main.zip", "upgrade.zip"]
+    if ROAD != "workstation":
+        names.append("data.zip")
+    expect_requests(road, names)
+    desktop = road.read_back().get("DESKTOP", "")
+    values = road.read_back(desktop + "\\KORVANE.lnk")
+    language = "FRB" if in_french else "NLB"
+    data = {"workstation": "<missing>", "failing-data": "<missing>"}.get(
+        ROAD, "C:\\KORVANEMAIN\\DATA")
+    marker = {"workstation": "no", "failing-data": "no"}.get(ROAD, "yes")
+    expected = {"TAAL": language, "DATA_DIRECTORY": data, "WINKEL_DAT": marker,
+                "LINK_LOAD": "0x00000000", "LINK_PATH": "C:\\KORVANEMAIN\\KORVANEMAIN.EXE",
+                "LINK_WORKING_DIRECTORY": "C:\\KORVANEMAIN\\", "LINK_DESCRIPTION": "KORVANE",
+                "LINK_RESOLVE": "0x00000000"}
+    for name, value in expected.items():
+        check(values.get(name) == value, "%s is %r, not %r" % (name, value, values.get(name)))
+    if ROAD == "workstation":
+        with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT")) as f:
+            check(f.read() == "existing", "the shared data set stays as it was")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
     road = Road(work)
-    in_french = ROAD == "typical-fr"
     try:
-        road.start()
-        if ROAD == "failing-data":
-            with open(os.path.join(road.catalogue, "data.zip"), "wb") as f:
-                f.write(b"this is no zip archive\n")
-        if ROAD == "workstation":
-            os.makedirs(os.path.join(work, "shared", "GEDEELD", "DATA"))
-            with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT"), "w") as f:
-                f.write("existing")
-            os.symlink(os.path.join(work, "shared"), os.path.join(road.prefix, "dosdevices", "d:"))
-        setup = road.setup()
-
-        def data_step(t):
-            if ROAD == "workstation":
-                check(road.drive("click", t("Installeer GEEN gegevens."))[0] == 0, "no data chosen")
-                check(road.drive("type", t("Locatie voor de gegevens"), "D:\\GEDEELD")[0] == 0,
-                      "the data location typed")
-
-        walk(road, in_french, data_step)
-        t = lambda dutch: text(dutch, in_french)  # noqa: E731
-        if ROAD == "failing-data":
-            code, box = road.drive("box", seconds=120)
-            check(code == 0 and box.splitlines()[0] == "Setup", "the error box titled Setup: " + box)
-            check("Unzip Error:" in box or "data.zip" in box, "the box says what failed: " + box)
-            road.drive("answer", "OK")
-            check(road.drive("wait", t("Installatie is niet voltooid"))[0] == 0, "the Abort page")
-        else:
-            check(road.drive("wait", t("Installatie voltooid"), seconds=120)[0] == 0, "Einde")
-            check(road.drive("box", seconds=0)[0] != 0, "no box on Einde")
-        check(road.drive("click", t("Voltooien"))[0] == 0, "Finish")
-        check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
-        setup.wait(timeout=60)
-
-        names = ["DelZip179.dll", "main.zip", "upgrade.zip"]
-        if ROAD != "workstation":
-            names.append("data.zip")
-        expect_request_bytes(road, names)
-        desktop = road.read_back().get("DESKTOP", "")
-        values = road.read_back(desktop + "\\KORVANE.lnk")
-        language = "FRB" if in_french else "NLB"
-        data = {"workstation": "<missing>", "failing-data": "<missing>"}.get(
-            ROAD, "C:\\KORVANEMAIN\\DATA")
-        marker = {"workstation": "no", "failing-data": "no"}.get(ROAD, "yes")
-        expected = {"TAAL": language, "DATA_DIRECTORY": data, "WINKEL_DAT": marker,
-                    "LINK_LOAD": "0x00000000", "LINK_PATH": "C:\\KORVANEMAIN\\KORVANEMAIN.EXE",
-                    "LINK_WORKING_DIRECTORY": "C:\\KORVANEMAIN\\", "LINK_DESCRIPTION": "KORVANE",
-                    "LINK_RESOLVE": "0x00000000"}
-        for name, value in expected.items():
-            check(values.get(name) == value, "%s is %r, not %r" % (name, value, values.get(name)))
-        if ROAD == "workstation":
-            with open(os.path.join(work, "shared", "GEDEELD", "DATA", "WINKEL.DAT")) as f:
-                check(f.read() == "existing", "the shared data set stays as it was")
+        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name"))
     finally:
         road.stop()
     if FAILURES:
