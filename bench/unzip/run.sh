@@ -99,6 +99,7 @@ for kind in plain encrypted; do
     echo "round $i  Unzip: ${t} s (cpu ${c} s), ${m} KiB"
     best_setup=$(python3 -c "print(min($best_setup, $t))"); peak_setup=$(( m > peak_setup ? m : peak_setup ))
   done
+  rm -f "$drive_c/OUT/main.zip"  # left by the Windows bench, which does not delete it
   cmp <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) \
       <(cd "$drive_c/OUT" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null \
     && echo "both extracted the same files" || echo "THE EXTRACTED FILES DIFFER"
