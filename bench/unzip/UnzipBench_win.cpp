@@ -1,5 +1,5 @@
 // The Windows engine's time under Wine: one extraction with the wizard's settings of the
-// zip component, the way Unzip runs it, for bench/unzip/run-wine.sh to time against
+// zip component, the way Unzip runs it, for bench/unzip/run.sh --wine to time against
 // Info-ZIP unzip on the same archives.
 #include <cstdio>
 #include <string>

@@ -4,22 +4,42 @@
 # with zip -P as the download server offers them), and prints the time ratio and both
 # peak memories of each. Usage: bench/unzip/run.sh [build dir] [rounds]
 # The build folder may be absolute or relative to the source folder.
+# bench/unzip/run.sh --wine [rounds] times the Windows build's engine module under Wine
+# instead (bench/unzip/UnzipBench_win.cpp), for the record: Wine's file system layer is
+# part of that time, and Wine's own processes are not in its peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+wine=
+if [ "${1:-}" = --wine ]; then
+  wine=1
+  shift
+  set -- build/windows "$@"
+fi
 build=${1:-build/dev}
 rounds=${2:-3}
 cmake --build "$build" -j2 --target unzip_bench setup_engine >/dev/null
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 build=$(realpath -- "$build")
-bench="$build/bench/unzip/unzip_bench"
 engine="$build/engine/DelZip179.dll"
+digest=$(sha256sum "$engine" | cut -d' ' -f1)
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/src" "$work/prefix/drive_c/ENGINE" "$work/prefix/dosdevices"
-ln -s ../drive_c "$work/prefix/dosdevices/c:"
-cp "$engine" "$work/prefix/drive_c/ENGINE/"
-digest=$(sha256sum "$engine" | cut -d' ' -f1)
+if [ -n "$wine" ]; then
+  prefix="$build/wine-prefix"
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
+  [ -f "$prefix/system.reg" ] || { wineboot --init >/dev/null 2>&1; wineserver -w; }
+  wineserver -p 60  # one server for every round, so that its start is not timed
+  drive_c="$prefix/drive_c/BENCH"
+  folder='C:\BENCH\'
+else
+  mkdir -p "$work/prefix/dosdevices"
+  ln -s ../drive_c "$work/prefix/dosdevices/c:"
+  drive_c="$work/prefix/drive_c"
+  folder='C:\'
+fi
+trap 'rm -rf "$work" "$drive_c"' EXIT
+mkdir -p "$work/src" "$drive_c/ENGINE"
+cp "$engine" "$drive_c/ENGINE/"
 
 # Mixed contents: large incompressible files (photos), text that deflates, many small files.
 python3 - "$work/src" <<'PY'
@@ -56,9 +76,15 @@ run_unzip() {
   timed unzip -o -q -P "$password" "$archive" -d "$work/out"
 }
 run_setup() {
-  rm -rf "$work/prefix/drive_c/OUT" && mkdir "$work/prefix/drive_c/OUT"
-  ln "$archive" "$work/prefix/drive_c/OUT/main.zip"  # Unzip deletes it when done
-  timed "$bench" "$work/prefix" 'C:\ENGINE\' 'C:\OUT\main.zip' "$password" "$digest"
+  rm -rf "$drive_c/OUT" && mkdir "$drive_c/OUT"
+  ln "$archive" "$drive_c/OUT/main.zip"  # Unzip deletes it when done
+  if [ -n "$wine" ]; then
+    timed wine "$build/bench/unzip/unzip_bench.exe" "${folder}ENGINE\\" "${folder}OUT\\main.zip" \
+      "$password" "$digest"
+  else
+    timed "$build/bench/unzip/unzip_bench" "$work/prefix" "${folder}ENGINE\\" \
+      "${folder}OUT\\main.zip" "$password" "$digest"
+  fi
 }
 
 for kind in plain encrypted; do
@@ -73,15 +99,18 @@ for kind in plain encrypted; do
     echo "round $i  Unzip: ${t} s (cpu ${c} s), ${m} KiB"
     best_setup=$(python3 -c "print(min($best_setup, $t))"); peak_setup=$(( m > peak_setup ? m : peak_setup ))
   done
+  rm -f "$drive_c/OUT/main.zip"  # left by the Windows bench, which does not delete it
   cmp <(cd "$work/out" && find . -type f -exec md5sum {} + | sort -k2) \
-      <(cd "$work/prefix/drive_c/OUT" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null \
+      <(cd "$drive_c/OUT" && find . -type f -exec md5sum {} + | sort -k2) >/dev/null \
     && echo "both extracted the same files" || echo "THE EXTRACTED FILES DIFFER"
-  python3 - "$best_unzip" "$best_setup" "$peak_unzip" "$peak_setup" <<'PY'
+  python3 - "$best_unzip" "$best_setup" "$peak_unzip" "$peak_setup" "$wine" <<'PY'
 import sys
 unzip, setup, peak_unzip, peak_setup = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+# Under Wine the figures are for the record only.
+target = lambda met, text: "" if sys.argv[5] else f"   (target {text}: {'met' if met else 'missed'})"
 print(f"best time   unzip {unzip:.2f} s   Unzip {setup:.2f} s   ratio Unzip/unzip {setup / unzip:.2f}"
-      f"   (target <= 0.50: {'met' if setup <= 0.5 * unzip else 'missed'})")
+      + target(setup <= 0.5 * unzip, "<= 0.50"))
 print(f"peak memory unzip {peak_unzip / 1024:.1f} MiB   Unzip {peak_setup / 1024:.1f} MiB"
-      f"   (target < 32 MiB: {'met' if peak_setup < 32 * 1024 else 'missed'})")
+      + target(peak_setup < 32 * 1024, "< 32 MiB"))
 PY
 done

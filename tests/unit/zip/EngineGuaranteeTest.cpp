@@ -1,94 +1,18 @@
-// What keeps the verified engine the one that runs and the archive from steering it:
-// where the module is mapped from, what the engine refuses to write over, which archive
-// layouts are refused before a byte is written, and what happens without /proc.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
-#include <zip.h>
+// What keeps the archive from writing over the verified engine, whatever lies in its place.
+#include "EngineGuaranteeTest.h"
 
-#include <fstream>
-#include <functional>
+#include <gtest/gtest.h>
+
 #include <set>
-#include <variant>
 
 #include "EngineDigest.h"
-#include "ZipFixture.h"
 #include "engine/DelZipEngine.h"
-#include "engine/EntryPlaces.h"
 #include "platform/zip/EngineLibrary.h"
-#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace setup::test {
 namespace {
-
-using EngineGuaranteeTest = ZipFixture;
-
-struct Mapping {
-  std::string range;  // start-end
-  std::string file;
-};
-
-// The file-backed mappings of this process whose file name holds part.
-std::vector<Mapping> MappingsOf(const std::string& part) {
-  std::vector<Mapping> found;
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    const std::size_t slash = line.find('/');
-    if (slash == std::string::npos || line.find(part, slash) == std::string::npos) continue;
-    found.push_back({line.substr(0, line.find(' ')), line.substr(slash)});
-  }
-  return found;
-}
-
-// The module runs from the sealed copy in memory, never from the installed file, and the
-// copy cannot be changed under it.
-TEST_F(EngineGuaranteeTest, TheEngineIsMappedFromTheSealedCopy) {
-  EngineLibrary engine;
-  ASSERT_EQ(engine.Load(files_, "C:\\KORVANEMAIN\\", build::kEngineDigest), 0) << engine.Error();
-  const std::vector<Mapping> mappings = MappingsOf("DelZip179.dll");
-  ASSERT_FALSE(mappings.empty());
-  for (const Mapping& mapping : mappings) {
-    SCOPED_TRACE(mapping.file);
-    EXPECT_EQ(mapping.file.rfind("/memfd:DelZip179.dll", 0), 0u);
-    EXPECT_EQ(mapping.file.find(install_.string()), std::string::npos);
-  }
-  if (::geteuid() != 0) {
-    if (std::getenv("SETUP_CI")) FAIL() << "reading the seals of a mapping needs root";
-    GTEST_SKIP() << "reading the seals of a mapping needs root";
-  }
-  const int copy = ::open(("/proc/self/map_files/" + mappings.front().range).c_str(), O_RDONLY);
-  ASSERT_GE(copy, 0);
-  const int seals = ::fcntl(copy, F_GET_SEALS);
-  ::close(copy);
-  for (const int seal : {F_SEAL_WRITE, F_SEAL_SHRINK, F_SEAL_GROW, F_SEAL_SEAL})
-    EXPECT_TRUE(seals & seal) << "seal " << seal << " missing from " << seals;
-}
-
-// Without /proc the sealed copy has no name the loader can open: the load fails and says
-// so, rather than loading the installed file instead.
-TEST_F(EngineGuaranteeTest, WithoutProcTheLoadFailureSaysWhatIsMissing) {
-  MakeRawZip(Native("a.zip"), {{"ok.txt", "ok"}});
-  const std::string text = TextFromChild([this] {
-    // A private mount namespace with /proc hidden; as an ordinary user, in a user
-    // namespace of its own.
-    const int flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER;
-    if (::unshare(flags) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0)
-      return std::string("no private mount namespace");
-    return UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip") + "|" +
-           (fs::exists(Native("ok.txt")) ? "extracted" : "nothing extracted");
-  });
-  EXPECT_EQ(text,
-            "Unzip Error:10: Cannot load the extraction engine C:\\KORVANEMAIN\\DelZip179.dll: the "
-            "proc file system, through which it is loaded from its checked copy in memory, is "
-            "not mounted|nothing extracted");
-}
 
 // The engine's messages during one extraction.
 struct Messages {
@@ -99,49 +23,27 @@ struct Messages {
   }
 };
 
-// No entry may write over the engine's file, however the archive spells its name and
-// whatever lies at its place: the file, nothing, or a link.
-TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere) {
-  const fs::path elsewhere = prefix_.Path() / "drive_c" / "ENGINE";
+}  // namespace
+
+void EngineGuaranteeTest::ExpectEngineNamesRefused(const std::function<void()>& arrange) {
+  const fs::path elsewhere = install_.parent_path() / "ENGINE";
   fs::create_directories(elsewhere);
-  fs::copy_file(SETUP_ENGINE_FILE, elsewhere / "DelZip179.dll");
-  EngineLibrary engine;
-  ASSERT_EQ(engine.Load(files_, "C:\\ENGINE\\", build::kEngineDigest), 0) << engine.Error();
-  const fs::path kept = Native("DelZip179.dll");
-  const fs::path target = prefix_.Path() / "target.dll";
-  struct Case {
-    const char* what;
-    std::function<void()> arrange;
-  };
-  const Case cases[] = {
-      {"the engine file", [&] { fs::copy_file(SETUP_ENGINE_FILE, kept); }},
-      {"no file", [] {}},
-      {"a link to a file",
-       [&] {
-         WriteFile(target, "target");
-         fs::create_symlink(target, kept);
-       }},
-      {"a dangling link", [&] { fs::create_symlink(prefix_.Path() / "gone.dll", kept); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  WriteFile(elsewhere / "DelZip179.dll", ReadFile(SETUP_ENGINE_FILE));
+  {
+    EngineLibrary engine;
+    ASSERT_EQ(engine.Load(files_, "C:\\ENGINE\\", build::kEngineDigest), 0) << engine.Error();
     fs::remove_all(install_);
-    fs::remove(target);
     fs::create_directories(install_);
-    c.arrange();
-    const std::set<std::string> before = [&] {
-      std::set<std::string> names;
-      for (const auto& item : fs::directory_iterator(install_))
-        names.insert(item.path().filename());
-      return names;
-    }();
+    arrange();
+    const std::set<std::string> before = NamesIn(install_);
     const fs::path archive = prefix_.Path() / "a.zip";
     MakeRawZip(archive, {{"delzip179.DLL", "evil"}, {"DELZIP179.dll", "evil"}, {"ok.txt", "ok"}});
     Messages messages;
     dz_callbacks callbacks{};
     callbacks.context = &messages;
     callbacks.message = &Messages::Add;
-    const std::string keepPath = kept.string(), base = install_.string(), path = archive.string();
+    const std::string keepPath = EnginePathText(install_ / "DelZip179.dll");
+    const std::string base = EnginePathText(install_), path = EnginePathText(archive);
     const dz_extract_request request{path.c_str(),
                                      "a.zip",
                                      base.c_str(),
@@ -153,55 +55,32 @@ TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere)
               (std::vector<std::string>{
                   "Refused delzip179.DLL: it would replace the extraction engine",
                   "Refused DELZIP179.dll: it would replace the extraction engine"}));
-    std::set<std::string> after;
-    for (const auto& item : fs::directory_iterator(install_)) after.insert(item.path().filename());
+    std::set<std::string> after = NamesIn(install_);
     after.erase("ok.txt");
     EXPECT_EQ(after, before);
     EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
-    if (fs::exists(target)) {
-      EXPECT_EQ(ReadFile(target), "target");
-    }
   }
+  fs::remove_all(elsewhere);
 }
 
-// Entries whose data partly overlap (one's header inside the other's data, not at the
-// same place) are refused before anything is written, as wholly shared ones are.
-TEST(EntryPlacesTest, PartlyOverlappingEntriesAreRefused) {
-  TempDir folder;
-  const fs::path archive = folder / "overlap.zip";
-  WriteFile(folder / "make.py", R"(
-import io, struct, sys, zipfile
-path = sys.argv[1]
-inner = io.BytesIO()
-with zipfile.ZipFile(inner, "w", zipfile.ZIP_STORED) as z:
-    z.writestr("b.txt", b"B" * 100)
-raw = inner.getvalue()
-local = raw[:raw.find(b"PK\x01\x02")]
-with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
-    z.writestr("a.txt", b"A" * 500 + local + b"A" * 500)
-    z.writestr("b.txt", b"B" * 100)
-data = bytearray(open(path, "rb").read())
-second = data.find(b"PK\x01\x02", data.find(b"PK\x01\x02") + 4)
-struct.pack_into("<I", data, second + 42, 30 + len("a.txt") + 500)
-open(path, "wb").write(data)
-)");
-  ASSERT_EQ(RunCommand({"python3", (folder / "make.py").string(), archive.string()}), 0);
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  int error = 0;
-  zip_t* zip = zip_fdopen(::dup(fd), ZIP_RDONLY, &error);
-  ASSERT_NE(zip, nullptr) << error;
-  // The library itself takes the archive as sound.
-  zip_stat_t stat;
-  ASSERT_EQ(zip_stat_index(zip, 1, 0, &stat), 0);
-  EXPECT_STREQ(stat.name, "b.txt");
-  const auto places = engine::ReadEntryPlaces(fd, zip);
-  const auto* refused = std::get_if<engine::PlacesRefused>(&places);
-  ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(refused->text, "entries a.txt and b.txt share their data");
-  EXPECT_EQ(refused->zipError, ZIP_ER_INCONS);
-  zip_discard(zip);
-  ::close(fd);
+namespace {
+
+// No entry may write over the engine's file, however the archive spells its name and
+// whatever lies at its place.
+TEST_F(EngineGuaranteeTest, AnEntryNamedLikeTheEngineIsRefusedWhateverLiesThere) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"the engine file",
+       [this] { WriteFile(Native("DelZip179.dll"), ReadFile(SETUP_ENGINE_FILE)); }},
+      {"no file", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectEngineNamesRefused(c.arrange);
+  }
 }
 
 }  // namespace

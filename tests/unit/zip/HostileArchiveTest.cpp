@@ -1,119 +1,44 @@
-// Archives made to subvert the extraction, built at test time with Python's zipfile,
-// Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the files
-// it would have replaced as they were, and never gets any module but the verified engine
+// Archives made to subvert the extraction, built at test time with Python's zipfile
+// (archives/), Info-ZIP zip, libzip and a few hand-set bytes. Each says what failed, leaves the
+// files it would have replaced as they were, and never gets any module but the verified engine
 // loaded: a module that marks a file when loaded stands ready to be run at every turn.
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <functional>
+#include <set>
 
+#include "ArchiveTool.h"
 #include "EngineDigest.h"
-#include "MarkerModule.h"
-#include "ZipFixture.h"
+#include "HostileArchiveTest.h"
 #include "engine/DelZipEngine.h"
 #include "engine/FolderTree.h"
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "transfer/EngineCheck.h"
 #include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
 namespace setup::test {
+
+TempDir* HostileArchiveTest::modules_ = nullptr;
+
 namespace {
 
 std::string Code(int shortCode, int zipError) {
   return std::to_string(shortCode | zipError << 8);
 }
 
-// Runs a Python program over arguments; the program sees them as sys.argv[1:].
-void Python(const fs::path& folder, const std::string& program,
-            const std::vector<std::string>& arguments) {
-  WriteFile(folder / "make.py", program);
-  std::vector<std::string> argv{"python3", (folder / "make.py").string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ASSERT_EQ(RunCommand(argv), 0);
+// Writes archive with one of the scripts in archives/, given words after its path.
+void ArchiveScript(const fs::path& archive, const std::string& script,
+                   const std::vector<std::string>& words = {}) {
+  ToolRun run{{"python3", script, "{archive}"}, {}, std::nullopt};
+  run.argv.insert(run.argv.end(), words.begin(), words.end());
+  const ToolResult made = RunArchiveTool(run);
+  ASSERT_EQ(made.status, 0) << script;
+  ASSERT_TRUE(made.archive) << script;
+  WriteFile(archive, *made.archive);
 }
-
-// One entry of 2 MiB whose headers declare 10 bytes.
-constexpr char kUnderstated[] = R"(
-import struct, sys, zipfile
-path, method = sys.argv[1], {"deflate": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2,
-                             "store": zipfile.ZIP_STORED}[sys.argv[2]]
-with zipfile.ZipFile(path, "w", method) as z:
-    z.writestr("big.txt", b"x" * (2 << 20))
-data = bytearray(open(path, "rb").read())
-struct.pack_into("<I", data, 22, 10)
-central = data.find(b"PK\x01\x02")
-struct.pack_into("<I", data, central + 24, 10)
-open(path, "wb").write(data)
-)";
-
-// Fifty directory entries that all point at the data of the first.
-constexpr char kOverlapping[] = R"(
-import struct, sys, zipfile
-path = sys.argv[1]
-with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("a000.txt", b"\0" * (1 << 20))
-data = open(path, "rb").read()
-central = data.find(b"PK\x01\x02")
-end = data.find(b"PK\x05\x06")
-record = data[central:end]
-entries = b"".join(record.replace(b"a000.txt", b"a%03d.txt" % i) for i in range(50))
-tail = bytearray(data[end:])
-struct.pack_into("<HHII", tail, 8, 50, 50, len(entries), central)
-open(path, "wb").write(data[:central] + entries + bytes(tail))
-)";
-
-// Entries deep below folders whose names differ only in case from one entry to the next.
-constexpr char kDeep[] = R"(
-import random, sys, zipfile
-rng = random.Random(7)
-with zipfile.ZipFile(sys.argv[1], "w") as z:
-    for i in range(40):
-        route = "/".join("".join(rng.choice((c, c.upper())) for c in "map") for _ in range(120))
-        z.writestr(route + "/f%d.txt" % i, b"%d" % i)
-)";
-
-class HostileArchiveTest : public ZipFixture {
- protected:
-  static void SetUpTestSuite() {
-    modules_ = new TempDir;
-    BuildMarkerModule(modules_->Path() / "marker" / "DelZip179.dll", Marker());
-  }
-  static void TearDownTestSuite() {
-    delete modules_;
-    modules_ = nullptr;
-  }
-  static fs::path Marker() { return modules_->Path() / "loaded.txt"; }
-  static fs::path MarkerModule() { return modules_->Path() / "marker" / "DelZip179.dll"; }
-
-  std::string Run(const std::string& archive) {
-    try {
-      Unzip(zip_, files_, "C:\\KORVANEMAIN\\" + archive);
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
-  }
-
-  // The engine is still the verified one, and a further extraction loads it again.
-  void ExpectTheVerifiedEngineOnly() {
-    EXPECT_EQ(ReadFile(Native("DelZip179.dll")), ReadFile(SETUP_ENGINE_FILE));
-    MakeZip("after.zip", {{"after.txt", "after"}});
-    EXPECT_EQ(Run("after.zip"), "");
-    EXPECT_EQ(ReadFile(Native("after.txt")), "after");
-    EXPECT_FALSE(fs::exists(Marker()));
-  }
-
-  static TempDir* modules_;
-};
-
-TempDir* HostileArchiveTest::modules_ = nullptr;
 
 TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) {
   const std::string marker = ReadFile(MarkerModule());
@@ -122,10 +47,10 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
       MakeRawZip(Native("bad.zip"), {{"ok.txt", "ok"}, {name, marker}});
     };
   };
-  auto understated = [this](const char* method) {
+  auto understated = [this](const std::string& method) {
     return [this, method] {
       WriteFile(Native("big.txt"), "before");
-      Python(prefix_.Path(), kUnderstated, {Native("bad.zip").string(), method});
+      ArchiveScript(Native("bad.zip"), "understated.py", {method});
     };
   };
   const std::string tooLong =
@@ -137,12 +62,12 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
       EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
   };
   struct Case {
-    const char* what;
+    std::string what;
     std::function<void()> make;  // writes bad.zip and what it must not spoil
     std::string message;
     std::function<void()> onDisk;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"the engine's name in another case, by Info-ZIP zip",
        [this, &marker] {
          MakeZip("bad.zip", {{"ok.txt", "ok"}, {"delzip179.DLL", marker}});
@@ -150,23 +75,29 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
        "Unzip Error:3: Refused delzip179.DLL: it would replace the extraction engine",
        [this] {
          EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
-         EXPECT_FALSE(fs::exists(Native("delzip179.DLL")));
+         EXPECT_FALSE(NamesIn(install_).contains("delzip179.DLL"));
        }},
       {"the engine's own name", withEngineNamed("DelZip179.dll"),
        "Unzip Error:3: Refused DelZip179.dll: it would replace the extraction engine",
        [this] { EXPECT_EQ(ReadFile(Native("ok.txt")), "ok"); }},
       {"the engine's name behind a dot folder", withEngineNamed("./DELZIP179.dll"),
        "Unzip Error:3: Refused .\\DELZIP179.dll: it would replace the extraction engine",
-       [this] { EXPECT_FALSE(fs::exists(Native("DELZIP179.dll"))); }},
-      {"declared size smaller than the deflated data", understated("deflate"), tooLong, bigKept},
+       [this] { EXPECT_FALSE(NamesIn(install_).contains("DELZIP179.dll")); }},
       {"declared size smaller than the stored data", understated("store"), tooLong, bigKept},
-      {"declared size smaller than the bzip2 data", understated("bzip2"), tooLong, bigKept},
-      {"overlapping entries",
-       [this] { Python(prefix_.Path(), kOverlapping, {Native("bad.zip").string()}); },
+      {"overlapping entries", [this] { ArchiveScript(Native("bad.zip"), "overlapping.py"); },
        "Unzip Error:" + Code(DZ_ERR_OPEN_ARCHIVE, ZIP_ER_INCONS) +
            ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a000.txt and a001.txt share "
            "their data",
        [this] { EXPECT_FALSE(fs::exists(Native("a000.txt"))); }},
+      {"partly overlapping entries",
+       [this] { ArchiveScript(Native("bad.zip"), "part-overlap.py"); },
+       "Unzip Error:" + Code(DZ_ERR_OPEN_ARCHIVE, ZIP_ER_INCONS) +
+           ": Refused archive C:\\KORVANEMAIN\\bad.zip: entries a.txt and b.txt share their "
+           "data",
+       [this] {
+         EXPECT_FALSE(fs::exists(Native("a.txt")));
+         EXPECT_FALSE(fs::exists(Native("b.txt")));
+       }},
       {"AES with a wrong password",
        [this] {
          MakeRawZip(Native("bad.zip"), {{"s.txt", "secret", ZIP_EM_AES_256},
@@ -181,6 +112,9 @@ TEST_F(HostileArchiveTest, EachHostileArchiveFailsAndChangesNothingItShouldNot) 
          EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
        }},
   };
+  for (const std::string& method : CompressionMethods())
+    cases.push_back({"declared size smaller than the " + method + " data", understated(method),
+                     tooLong, bigKept});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(Native("ok.txt"));
@@ -215,59 +149,17 @@ TEST_F(HostileArchiveTest, AnEngineSwappedAfterItsCheckIsNeverLoaded) {
   ExpectTheVerifiedEngineOnly();
 }
 
-// The loader knows modules by the name they were opened under. A module still loaded
-// under the name the sealed copy of the engine would get (here a stand-in engine, held by
-// the test) is not taken for the engine: the verified engine is loaded and extracts.
-TEST_F(HostileArchiveTest, AModuleHeldUnderTheSealedCopysNameIsNotTakenForTheEngine) {
-  const int first = open("/dev/null", O_RDONLY);
-  const int memory = memfd_create("stand-in", MFD_CLOEXEC);  // the number the copy will get
-  ASSERT_GE(first, 0);
-  ASSERT_GE(memory, 0);
-  const std::string standIn = ReadFile(fs::path(SCRIPT_ENGINE_DIR) / "v300" / "DelZip179.dll");
-  ASSERT_EQ(write(memory, standIn.data(), standIn.size()), static_cast<ssize_t>(standIn.size()));
-  void* held = dlopen(("/proc/self/fd/" + std::to_string(memory)).c_str(), RTLD_NOW);
-  ASSERT_NE(held, nullptr);
-  close(memory);
-  close(first);
-  MakeZip("main.zip", {{"a.txt", "a"}, {"sub/b.txt", "b"}});
-  EXPECT_EQ(Run("main.zip"), "");
-  EXPECT_EQ(ReadFile(Native("sub/b.txt")), "b");
-  EXPECT_FALSE(fs::exists(Native("main.zip")));
-  dlclose(held);
-}
-
-// With an expected digest, an engine missing from DLLDirectory is a failure, even when
-// the system's library search would find a module of that name.
-TEST_F(HostileArchiveTest, NoSearchForTheEngineWhenItIsMissing) {
-  if (std::getenv("SETUP_ZIP_NO_SEARCH_CHILD")) {
-    MakeZip("main.zip", {{"a.txt", "a"}});
-    fs::remove(Native("DelZip179.dll"));
-    EXPECT_EQ(Run("main.zip"),
-              "Unzip Error:10: Cannot load the extraction engine "
-              "C:\\KORVANEMAIN\\DelZip179.dll: No such file or directory");
-    EXPECT_FALSE(fs::exists(Marker()));
-    return;
-  }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(RunCommand({"env", "SETUP_ZIP_NO_SEARCH_CHILD=1",
-                        "LD_LIBRARY_PATH=" + MarkerModule().parent_path().string(), self,
-                        "--gtest_filter=HostileArchiveTest.NoSearchForTheEngine*"}),
-            0);
-  EXPECT_FALSE(fs::exists(Marker()));
-}
-
 TEST_F(HostileArchiveTest, DeepFoldersDifferingOnlyInCaseBecomeOneChain) {
-  Python(prefix_.Path(), kDeep, {Native("deep.zip").string()});
+  ArchiveScript(Native("deep.zip"), "deep.py");
   EXPECT_EQ(Run("deep.zip"), "");
-  fs::path folder = install_;
+  fs::path folder = LongPath(install_);
   for (int level = 0; level < 120; ++level) {
-    std::vector<fs::path> inside;
-    for (const auto& item : fs::directory_iterator(folder))
-      if (item.is_directory()) inside.push_back(item.path());
+    std::set<std::string> inside = NamesIn(folder);
+    inside.erase("DelZip179.dll");  // beside the first folder
     ASSERT_EQ(inside.size(), 1u) << folder;
-    folder = inside[0];
+    folder /= *inside.begin();
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 40);
+  EXPECT_EQ(NamesIn(folder).size(), 40u);
   EXPECT_EQ(ReadFile(folder / "f39.txt"), "39");
 }
 
@@ -285,7 +177,7 @@ TEST(FolderTreeTest, HoldsNamesInProportionToTheEntries) {
       given += part.size() + 1;
       ASSERT_EQ(tree.Enter(folder, part), 0);
     }
-    tree.Add(folder, "f" + std::to_string(entry));
+    tree.Add(folder, std::string("f").append(std::to_string(entry)));
   }
   EXPECT_LE(tree.HeldCharacters(), 2 * 200 * 6 + 40 * 8);
   EXPECT_LT(tree.HeldCharacters(), given / 10);

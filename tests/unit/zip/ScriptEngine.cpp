@@ -8,7 +8,8 @@
 
 #include "engine/DelZipEngine.h"
 
-#define DZ_EXPORT extern "C" __attribute__((visibility("default")))
+// DZ_VISIBLE comes from the build: what exports a symbol differs per platform.
+#define DZ_EXPORT extern "C" DZ_VISIBLE
 
 namespace {
 
@@ -57,7 +58,7 @@ int32_t Run(const char* path, const dz_callbacks* cb, bool listing) {
       // Records each answer beside the script: "1:<password>" or "0".
       char buffer[64] = "unchanged";
       const int given = cb->password(cb->context, "secret.txt", buffer, sizeof buffer);
-      std::ofstream answers(std::string(path) + ".answers", std::ios::app);
+      std::ofstream answers(std::string(path) + ".answers", std::ios::app | std::ios::binary);
       answers << given;
       if (given) answers << ':' << buffer;
       answers << '\n';

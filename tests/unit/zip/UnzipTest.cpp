@@ -1,15 +1,14 @@
 // Unzip with the real engine over archives made by Info-ZIP zip and, for what zip will
 // not write, by libzip: where entries land, what stays, the messages and the archive's fate.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 
+#include "ArchiveTool.h"
 #include "ZipFixture.h"
 #include "engine/DelZipEngine.h"
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
@@ -84,8 +83,8 @@ TEST_F(UnzipTest, EncryptedEntriesOpenWithThePassword) {
 TEST_F(UnzipTest, ManyAesEntriesExtractSideBySide) {
   std::vector<RawEntry> entries;
   for (int i = 0; i < 16; ++i)
-    entries.push_back(
-        {"aes/" + std::to_string(i), NoiseBytes(300 * 1024, 100 + i), ZIP_EM_AES_256});
+    entries.push_back({std::string("aes/").append(std::to_string(i)),
+                       NoiseBytes(300 * 1024, 100 + i), ZIP_EM_AES_256});
   MakeRawZip(Native("data.zip"), entries);
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\data.zip"), "");
   for (const auto& entry : entries)
@@ -117,8 +116,8 @@ TEST_F(UnzipTest, UpgradeReplacesFilesWhoseNamesDifferOnlyInCase) {
   EXPECT_EQ(ReadFile(Native("Lib/A.dll")), "a 1.1");
   EXPECT_EQ(ReadFile(Native("Lib/new.dll")), "new");
   EXPECT_EQ(ReadFile(Native("Korvanemain.exe")), "1.1");
-  EXPECT_FALSE(fs::exists(Native("LIB")));
-  EXPECT_FALSE(fs::exists(Native("KORVANEMAIN.EXE")));
+  EXPECT_EQ(NamesIn(install_), (std::set<std::string>{"DelZip179.dll", "Korvanemain.exe", "Lib"}));
+  EXPECT_EQ(NamesIn(Native("Lib")), (std::set<std::string>{"A.dll", "new.dll"}));
 }
 
 // Every failure leaves the archive, names the code and the engine's words, writes nothing
@@ -128,7 +127,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
-    std::string message;  // after "Unzip Error:"
+    std::string message;  // after "Unzip Error:"; empty: what the archive library says
     bool soundEntryExtracted;
   };
   const std::string wrongPassword =
@@ -171,8 +170,9 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
            fs::remove(a);
            MakeZip(a.filename().string(), {{"x.txt", "secret " + std::to_string(attempt)}},
                    {"-P", "anders x"});
-           if (RunCommand({"unzip", "-qq", "-t", "-P", kPassword, a.string(), "x.txt"}) ==
-               82)  // no file could be decrypted with the password
+           const ToolRun test{
+               {"unzip", "-qq", "-t", "-P", kPassword, "{archive}", "x.txt"}, {}, ReadFile(a)};
+           if (RunArchiveTool(test).status == 82)  // nothing could be decrypted with it
              break;
          }
          AddToZip(a, "ok.txt", "ok");
@@ -183,9 +183,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          MakeZip(a.filename().string(), {{"ok.txt", NoiseBytes(4096, 3)}});
          fs::resize_file(a, fs::file_size(a) / 2);
        },
-       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
-           ": Cannot open archive C:\\KORVANEMAIN\\bad.zip: Not a zip archive",
-       false},
+       "", false},
       {"not an archive at all",
        [](const fs::path& a) { WriteFile(a, "just some text, long enough to look at it"); },
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
@@ -196,7 +194,9 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
     SCOPED_TRACE(c.what);
     StartAfresh();
     c.make(Native("bad.zip"));
-    EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip"), "Unzip Error:" + c.message);
+    const std::string expected =
+        c.message.empty() ? OpenFailure(Native("bad.zip"), "C:\\KORVANEMAIN\\bad.zip") : c.message;
+    EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip"), "Unzip Error:" + expected);
     EXPECT_TRUE(fs::exists(Native("bad.zip")));
     EXPECT_EQ(fs::exists(Native("ok.txt")), c.soundEntryExtracted);
     EXPECT_FALSE(fs::exists(outside / "evil.txt"));
@@ -227,33 +227,6 @@ TEST_F(UnzipTest, DamagedEntryDataLeavesTheFileItWouldReplace) {
     EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
 }
 
-// Links are never made: a stored link becomes a plain file, so nothing can be routed
-// through it.
-TEST_F(UnzipTest, SymbolicLinkEntriesBecomePlainFiles) {
-  const fs::path outside = prefix_.Path() / "outside";
-  fs::create_directories(outside);
-  const fs::path source = prefix_.Path() / "linked";
-  fs::create_directories(source);
-  fs::create_symlink(outside, source / "link");
-  WriteFile(source / "ok.txt", "ok");
-  ASSERT_EQ(
-      RunCommand({"zip", "-q", "-y", "-r", Native("links.zip").string(), "."}, source.string()), 0);
-  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\links.zip"), "");
-  EXPECT_FALSE(fs::is_symlink(Native("link")));
-  EXPECT_EQ(ReadFile(Native("link")), outside.string());
-
-  fs::remove(Native("link"));
-  MakeRawZip(Native("hostile.zip"),
-             {{"esc", outside.string(), 0, S_IFLNK | 0777}, {"esc/evil.txt", "x"}});
-  const std::string message = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\hostile.zip");
-  EXPECT_EQ(message.rfind("Unzip Error:", 0), 0u);
-  EXPECT_EQ(zip_.ErrCode(), DZ_ERR_WRITE);
-  EXPECT_EQ(zip_.ErrMessage(), "Cannot create esc\\evil.txt: Not a directory");
-  EXPECT_FALSE(fs::is_symlink(Native("esc")));
-  EXPECT_TRUE(fs::is_empty(outside));
-  EXPECT_TRUE(fs::exists(Native("hostile.zip")));
-}
-
 TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
   struct Case {
     const char* what;
@@ -262,21 +235,16 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
     std::string message;
   };
   MakeZip("main.zip", {{"a.txt", "a"}});
-  ASSERT_EQ(::mkfifo(Native("pipe.zip").c_str(), 0600), 0);
   // With an expected digest the engine is looked for in DLLDirectory only.
   const std::string missingEngine = "10: Cannot load the extraction engine ";
   const Case cases[] = {
       {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
            ": Cannot open archive C:\\KORVANEMAIN\\gone.zip: No such file"},
-      // A FIFO would hold an open that waits for a writer for ever.
-      {"a FIFO in the archive's place", "C:\\KORVANEMAIN\\pipe.zip", "C:\\KORVANEMAIN\\",
-       std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
-           ": Cannot open archive C:\\KORVANEMAIN\\pipe.zip: Not a zip archive"},
       {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
        "2: The extraction folder Q:\\ does not exist"},
       {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
-       missingEngine + "C:\\DelZip179.dll: No such file or directory"},
+       missingEngine + "C:\\DelZip179.dll: " + NoSuchFileText()},
       {"no engine folder named", "C:\\KORVANEMAIN\\main.zip", "",
        missingEngine + "DelZip179.dll: No such file or directory"},
   };
@@ -301,7 +269,7 @@ TEST_F(UnzipTest, AnEmptyArchiveExtractsNothingAndGoes) {
 TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 24; ++i)
-    entries.push_back({"f" + std::to_string(i), NoiseBytes(600 * 1024, i)});
+    entries.push_back({std::string("f").append(std::to_string(i)), NoiseBytes(600 * 1024, i)});
   MakeZip("main.zip", entries, {"-P", kPassword});
   zip_.OnTotalProgress = [](TZipMaster&, std::int64_t, std::int32_t perCent) {
     if (perCent > 0 && perCent <= 100) throw EFCreateError("window gone");
@@ -319,17 +287,11 @@ TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
     EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
 }
 
+// An archive that cannot be deleted once it is extracted (another program holds it) stays,
+// and Unzip says nothing of it.
 TEST_F(UnzipTest, AnArchiveThatCannotBeDeletedStaysInSilence) {
   MakeZip("main.zip", {{"a.txt", "a"}});
-  // Once the extraction has ended, the archive's name comes to hold a folder, which a
-  // file deletion cannot remove: the same for Unzip as an archive another program holds.
-  int batches = 0;
-  zip_.OnTotalProgress = [&](TZipMaster&, std::int64_t, std::int32_t perCent) {
-    if (perCent == 101 && ++batches == 2) {
-      fs::rename(Native("main.zip"), Native("moved.zip"));
-      fs::create_directory(Native("main.zip"));
-    }
-  };
+  HoldAgainstDeletion(Native("main.zip"));
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\main.zip"), "");
   EXPECT_EQ(ReadFile(Native("a.txt")), "a");
   EXPECT_TRUE(fs::exists(Native("main.zip")));

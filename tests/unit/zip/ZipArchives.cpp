@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ZipFixture.h"
+#include "engine/DelZipEngine.h"
 #include "platform/base/Exception.h"
 #include "transfer/Unzip.h"
 
@@ -28,6 +29,21 @@ void MakeRawZip(const fs::path& archive, const std::vector<RawEntry>& entries) {
       zip_file_set_external_attributes(za, at, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string OpenFailure(const fs::path& archive, const std::string& shown) {
+  int code = 0;
+  const std::u8string path = archive.u8string();
+  if (zip_t* za = zip_open(std::string(path.begin(), path.end()).c_str(), ZIP_RDONLY, &code)) {
+    zip_discard(za);
+    return "the library opens " + shown;
+  }
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const std::string words = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return std::to_string(DZ_ERR_OPEN_ARCHIVE | code << 8) + ": Cannot open archive " + shown + ": " +
+         words;
 }
 
 std::string UnzipMessage(TZipMaster& zip, const FileSystem& files, const std::string& path) {

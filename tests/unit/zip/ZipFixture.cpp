@@ -1,24 +1,19 @@
 #include "ZipFixture.h"
 
-#include <zip.h>
-
 #include <stdexcept>
 
+#include "ArchiveTool.h"
 #include "EngineDigest.h"
-#include "platform/base/Exception.h"
 #include "platform/digest/Sha256.h"
-#include "support/ChildProcess.h"
-#include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
 namespace setup::test {
 
 ZipFixture::ZipFixture()
-    : install_(prefix_.Path() / "drive_c" / "KORVANEMAIN"),
-      files_((MakePrefix(prefix_.Path()), prefix_.Path())),
+    : install_(PrepareInstallFolder(prefix_.Path())),
+      files_(FileSystemRoot(prefix_.Path())),
       zip_(files_) {
-  fs::create_directories(install_);
   InstallEngine(SETUP_ENGINE_FILE);
   // The settings the wizard window gives its zip component.
   zip_.SetDLLDirectory("C:\\KORVANEMAIN\\");
@@ -34,20 +29,10 @@ ZipFixture::ZipFixture()
   zip_.OnProcessMessages = [this] { ++pumped_; };
 }
 
+// Copied by reading and writing: MinGW's copy_file takes any two files of one drive for the
+// same file, having no inode numbers to tell them apart.
 void ZipFixture::InstallEngine(const fs::path& module) const {
-  fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
-}
-
-void ZipFixture::StartAfresh() const {
-  for (fs::path folder = install_; folder != prefix_.Path().parent_path();
-       folder = folder.parent_path()) {
-    for (const auto& item : fs::directory_iterator(folder)) {
-      const auto kept = item.path().filename();
-      if (item.path() != install_ && item.path() != install_.parent_path() &&
-          !(folder == install_ && kept == "DelZip179.dll"))
-        fs::remove_all(item.path());
-    }
-  }
+  WriteFile(install_ / "DelZip179.dll", ReadFile(module));
 }
 
 void ZipFixture::TrustEngine(const fs::path& module) {
@@ -58,30 +43,22 @@ void ZipFixture::TrustEngine(const fs::path& module) {
 fs::path ZipFixture::MakeZip(const std::string& archiveName,
                              const std::vector<std::pair<std::string, std::string>>& entries,
                              const std::vector<std::string>& extra) {
-  const fs::path source = prefix_.Path() / ("source-" + archiveName);
-  fs::remove_all(source);
-  fs::create_directories(source);
-  for (const auto& [name, data] : entries) {
-    fs::create_directories((source / name).parent_path());
-    WriteFile(source / name, data);
-  }
+  ToolRun run{{"zip", "-q", "-r"}, entries, std::nullopt};
+  run.argv.insert(run.argv.end(), extra.begin(), extra.end());
+  run.argv.insert(run.argv.end(), {"{archive}", "."});
+  const ToolResult made = RunArchiveTool(run);
+  if (made.status != 0 || !made.archive) throw std::runtime_error("zip failed");
   const fs::path archive = install_ / archiveName;
-  std::vector<std::string> argv{"zip", "-q", "-r"};
-  argv.insert(argv.end(), extra.begin(), extra.end());
-  argv.push_back(archive.string());
-  argv.push_back(".");
-  if (RunCommand(argv, source.string()) != 0) throw std::runtime_error("zip failed");
+  WriteFile(archive, *made.archive);
   return archive;
 }
 
 void ZipFixture::AddToZip(const fs::path& archive, const std::string& name,
                           const std::string& data) {
-  const fs::path source = prefix_.Path() / "source-added";
-  fs::remove_all(source);
-  fs::create_directories((source / name).parent_path());
-  WriteFile(source / name, data);
-  if (RunCommand({"zip", "-q", archive.string(), name}, source.string()) != 0)
-    throw std::runtime_error("zip failed");
+  const ToolResult made =
+      RunArchiveTool({{"zip", "-q", "{archive}", name}, {{name, data}}, ReadFile(archive)});
+  if (made.status != 0 || !made.archive) throw std::runtime_error("zip failed");
+  WriteFile(archive, *made.archive);
 }
 
 }  // namespace setup::test

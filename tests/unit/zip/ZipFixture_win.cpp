@@ -7,9 +7,7 @@
 
 #include <stdexcept>
 
-#include "EngineDigest.h"
 #include "ZipFixture.h"
-#include "platform/digest/Sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -40,47 +38,86 @@ void RemoveTree(const std::wstring& folder) {
 
 }  // namespace
 
-ZipFixture::ZipFixture() : install_(L"C:\\KORVANEMAIN"), files_(fs::path()), zip_(files_) {
+fs::path ZipFixture::PrepareInstallFolder(const fs::path&) {
   // In its long form, so that what a test left past MAX_PATH goes too.
   RemoveTree(L"\\\\?\\C:\\KORVANEMAIN");
-  fs::create_directories(install_);
-  InstallEngine(SETUP_ENGINE_FILE);
-  zip_.SetDLLDirectory("C:\\KORVANEMAIN\\");
-  zip_.SetEngineDigest(build::kEngineDigest);
-  zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
-  zip_.SetUnattended(true);
-  zip_.SetPassword(kPassword);
-  zip_.SetPasswordReqCount(1);
-  zip_.SetLanguage("NL");
-  zip_.OnTotalProgress = [this](TZipMaster&, std::int64_t total, std::int32_t perCent) {
-    progress_.push_back({total, perCent});
-  };
-  zip_.OnProcessMessages = [this] { ++pumped_; };
+  const fs::path install = L"C:\\KORVANEMAIN";
+  fs::create_directories(install);
+  return install;
 }
 
-void ZipFixture::InstallEngine(const fs::path& module) const {
-  fs::copy_file(module, install_ / "DelZip179.dll", fs::copy_options::overwrite_existing);
+// The drives are the system's own.
+fs::path ZipFixture::FileSystemRoot(const fs::path&) {
+  return {};
 }
 
-void ZipFixture::TrustEngine(const fs::path& module) {
-  InstallEngine(module);
-  zip_.SetEngineDigest(FileSha256Hex(module, module.string()));
+namespace {
+
+// Windows' own words for an error, without the line break it ends them with.
+std::string SystemWords(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words(text, length);
+  LocalFree(text);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
+    words.pop_back();
+  return std::string(words.begin(), words.end());  // Windows' English words are ASCII
+}
+
+}  // namespace
+
+std::string NoSuchFileText() {
+  return SystemWords(ERROR_FILE_NOT_FOUND);
+}
+
+std::string NotAModuleText(const std::string&) {
+  return SystemWords(ERROR_BAD_EXE_FORMAT);
+}
+
+// The module is loaded from the checked file itself, under the engine's name.
+bool EngineMapped(const fs::path&) {
+  return GetModuleHandleW(L"DelZip179.dll") != nullptr;
+}
+
+// Held open for reading by the test, which lets others read it but not delete it.
+void ZipFixture::HoldAgainstDeletion(const fs::path& archive) {
+  HANDLE file = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold the archive");
+  held_ = std::shared_ptr<void>(file, CloseHandle);
+}
+
+std::vector<std::string> CompressionMethods() {
+  return {"deflate"};
+}
+
+fs::path LongPath(const fs::path& path) {
+  const std::wstring prefix = L"\\\\?\\";
+  if (path.wstring().compare(0, prefix.size(), prefix) == 0) return path;
+  std::wstring full = prefix;
+  full += fs::absolute(path).make_preferred().wstring();
+  return full;
+}
+
+// The C++ library's directory walk stops at MAX_PATH, even in the long form.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAW item;
+  HANDLE search = FindFirstFileW((LongPath(folder).wstring() + L"\\*").c_str(), &item);
+  if (search == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list " + folder.string());
+  do {
+    const std::wstring name = item.cFileName;
+    if (name != L"." && name != L"..") names.insert(fs::path(name).string());
+  } while (FindNextFileW(search, &item));
+  FindClose(search);
+  return names;
 }
 
 void ZipFixture::StartAfresh() const {
   for (const auto& item : fs::directory_iterator(install_))
     if (item.path().filename() != "DelZip179.dll") fs::remove_all(item.path());
-}
-
-// Info-ZIP zip is a Linux program; archives of the Windows tests are made with libzip.
-fs::path ZipFixture::MakeZip(const std::string&,
-                             const std::vector<std::pair<std::string, std::string>>&,
-                             const std::vector<std::string>&) {
-  throw std::runtime_error("Info-ZIP zip does not run under Wine");
-}
-
-void ZipFixture::AddToZip(const fs::path&, const std::string&, const std::string&) {
-  throw std::runtime_error("Info-ZIP zip does not run under Wine");
 }
 
 }  // namespace setup::test

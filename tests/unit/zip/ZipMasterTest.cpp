@@ -1,44 +1,18 @@
 // The zip component around its engine: which engines it accepts, that it releases them
 // after each operation, its progress events, error properties and password answers.
 // Stand-in engines (ScriptEngine.cpp) read the "archive" as the script of their reports.
+// A shared library that is no engine is zlib's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "ZipFixture.h"
+#include "ZipMasterTest.h"
 #include "engine/DelZipEngine.h"
 #include "platform/base/Exception.h"
-#include "support/ChildProcess.h"
 #include "transfer/Unzip.h"
 
 namespace fs = std::filesystem;
 
 namespace setup::test {
 namespace {
-
-// Mapped from the file itself, or from the sealed copy of it that a checked load makes.
-bool EngineMapped(const fs::path& module) {
-  const std::string maps = ReadFile("/proc/self/maps");
-  return maps.find(fs::canonical(module).string()) != std::string::npos ||
-         maps.find("/memfd:DelZip179.dll") != std::string::npos;
-}
-
-class ZipMasterTest : public ZipFixture {
- protected:
-  // Installs a stand-in engine of the given version and writes its script as the archive.
-  void Script(int version, const std::string& script) {
-    TrustEngine(fs::path(SCRIPT_ENGINE_DIR) / ("v" + std::to_string(version)) / "DelZip179.dll");
-    WriteFile(Native("main.zip"), script);
-  }
-  std::string Run() {
-    try {
-      Unzip(zip_, files_, "C:\\KORVANEMAIN\\main.zip");
-      return "";
-    } catch (const Exception& error) {
-      return error.Message();
-    }
-  }
-};
 
 TEST_F(ZipMasterTest, OnlyEnginesOfVersions179To300Load) {
   const fs::path engines = SCRIPT_ENGINE_DIR;
@@ -49,8 +23,8 @@ TEST_F(ZipMasterTest, OnlyEnginesOfVersions179To300Load) {
       {engines / "v301" / "DelZip179.dll", refused + "301; versions 179 to 300 are accepted"},
       {engines / "v300" / "DelZip179.dll", ""},
       {SETUP_ZLIB_FILE, "Unzip Error:10: " + shown + " is not an extraction engine"},
-      {prefix_.Path() / "not-a-module", "Unzip Error:10: Cannot load the extraction engine " +
-                                            shown + ": " + shown + ": invalid ELF header"},
+      {prefix_.Path() / "not-a-module",
+       "Unzip Error:10: Cannot load the extraction engine " + shown + ": " + NotAModuleText(shown)},
   };
   WriteFile(prefix_.Path() / "not-a-module", std::string(200, 'x'));
   for (const auto& [module, message] : cases) {
@@ -74,25 +48,6 @@ TEST_F(ZipMasterTest, TheEngineIsLoadedFromDllDirectoryOnlyWhileAnOperationRuns)
   ASSERT_FALSE(mappedWhileWorking.empty());
   EXPECT_EQ(std::count(mappedWhileWorking.begin(), mappedWhileWorking.end(), false), 0);
   EXPECT_EQ(ReadFile(Native("b.txt")), "b");
-}
-
-// Without an expected digest and without the file in DLLDirectory, the system's library
-// search is asked for the bare name; the search path is fixed when a process starts, so
-// a child run shows it.
-TEST_F(ZipMasterTest, WithoutTheFileInDllDirectoryTheSystemSearchFindsTheEngine) {
-  if (std::getenv("SETUP_ZIP_SEARCH_CHILD")) {
-    MakeZip("main.zip", {{"a.txt", "a"}});
-    zip_.SetEngineDigest("");
-    zip_.SetDLLDirectory("C:\\");
-    EXPECT_EQ(Run(), "");
-    EXPECT_EQ(ReadFile(Native("a.txt")), "a");
-    return;
-  }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string folder = fs::path(SETUP_ENGINE_FILE).parent_path().string();
-  EXPECT_EQ(RunCommand({"env", "SETUP_ZIP_SEARCH_CHILD=1", "LD_LIBRARY_PATH=" + folder, self,
-                        "--gtest_filter=ZipMasterTest.WithoutTheFileInDllDirectory*"}),
-            0);
 }
 
 // The list ends a batch (101), the engine's reports give 100 * done / total rounded
