@@ -139,8 +139,9 @@ class Road:
             subprocess.run(["openssl", *args], cwd=tls, check=True, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
 
-        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-        openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        # RSA: Wine's chain engine now and then finds an ECDSA signature not valid.
+        keys = ["-newkey", "rsa:2048", "-nodes"]
+        openssl("req", "-x509", *keys, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
                 "-subj", "/CN=Setup road authority",
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign")
@@ -148,7 +149,7 @@ class Road:
         name = "other.example" if ROAD == "https-other-name" else "localhost"
         with open(os.path.join(tls, "server.ext"), "w") as f:
             f.write("subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n" % name)
-        openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=" + name)
+        openssl("req", *keys, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=" + name)
         openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                 "-CAcreateserial", "-days", "2", "-extfile", "server.ext", "-out", "server.pem")
         trusted = self.wine(os.path.join(BUILD, "tests", "windows", "trustca.exe"),
