@@ -269,6 +269,12 @@ void Win32WizardView::CreateControl(const ComponentDesign& d, int page, POINT or
     stock.cbSize = sizeof stock;
     if (SUCCEEDED(SHGetStockIconInfo(SIID_FOLDER, SHGSI_ICON | SHGSI_SMALLICON, &stock)))
       chooserIcon_ = stock.hIcon;
+    // Wine 8 has no stock icons; the shell's own folder icon (its resource 4) is the same
+    // picture. Without either, the button would show its clipped accessible name.
+    if (HMODULE shell = GetModuleHandleW(L"shell32.dll"); !chooserIcon_ && shell)
+      chooserIcon_ = static_cast<HICON>(LoadImageW(shell, MAKEINTRESOURCEW(4), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0));
     if (chooserIcon_)
       SendMessageW(button.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(chooserIcon_));
     items_.push_back(button);

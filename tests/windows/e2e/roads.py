@@ -221,6 +221,17 @@ http {
                          timeout=seconds + 60)
         return done.returncode, done.stdout
 
+    def screenshot(self, what):
+        """With SETUP_ROAD_SCREENSHOTS naming a folder, the display as a PNG there."""
+        folder = os.environ.get("SETUP_ROAD_SCREENSHOTS")
+        if not folder:
+            return
+        os.makedirs(folder, exist_ok=True)
+        name = os.path.join(folder, "%s-%s.png" % (ROAD, re.sub(r"\W+", "-", what).strip("-")))
+        picture = subprocess.run(["xwd", "-root", "-silent", "-display", self.env["DISPLAY"]],
+                                 capture_output=True)
+        subprocess.run(["convert", "xwd:-", name], input=picture.stdout)
+
     def setup(self):
         """Setup.exe started from a folder of its own with its catalogues, as a user starts
         it from the unpacked package; the https roads' program knows the https server."""
@@ -252,6 +263,7 @@ def advance(road, button, shown, what, seconds=30):
     for _ in range(3):
         road.drive("click", button)
         if road.drive("wait", shown, seconds=seconds)[0] == 0:
+            road.screenshot(what)
             return
     check(False, what)
 
