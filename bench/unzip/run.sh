@@ -28,7 +28,8 @@ if [ -n "$wine" ]; then
   prefix="$build/wine-prefix"
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= DISPLAY=
   [ -f "$prefix/system.reg" ] || { wineboot --init >/dev/null 2>&1; wineserver -w; }
-  wineserver -p 60  # one server for every round, so that its start is not timed
+  # One server for every round, so that its start is not timed; one already running serves.
+  wineserver -p 60 || true
   drive_c="$prefix/drive_c/BENCH"
   folder='C:\BENCH\'
 else
