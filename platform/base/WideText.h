@@ -1,7 +1,9 @@
 // Texts at the Windows API: the logic's texts are UTF-8, the API's are UTF-16; and native
-// paths past MAX_PATH, which the API takes only in their "\\?\" form.
+// paths past MAX_PATH, which the API takes only in their "\\?\" form; the system's own
+// words for an error code.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,5 +23,9 @@ std::filesystem::path PathFromText(std::string_view text);
 // The path as the wide API takes it: absolute paths that reach MAX_PATH get the "\\?\"
 // form (its parts already resolved, as that form resolves nothing), others stay.
 std::wstring ApiPath(const std::filesystem::path& path);
+
+// The system's words for an error code (FormatMessage), in UTF-8, without the line break
+// and blanks it ends them with; empty when the system has none.
+std::string SystemMessage(std::uint32_t code);
 
 }  // namespace setup

@@ -41,4 +41,16 @@ std::wstring ApiPath(const std::filesystem::path& path) {
   return text;
 }
 
+std::string SystemMessage(std::uint32_t code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = length && text ? WideToUtf8(std::wstring_view(text, length)) : "";
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+    words.pop_back();
+  return words;
+}
+
 }  // namespace setup

@@ -49,19 +49,9 @@ class SecurityCategory final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "schannel"; }
   std::string message(int value) const override {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(value), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string result;
-    if (length > 0 && text) {
-      result = WideToUtf8(std::wstring_view(text, length));
-      while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                                 result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-      }
-    }
-    if (text) LocalFree(text);
+    // Without its full stop: the reason goes into a sentence of ours.
+    std::string result = SystemMessage(static_cast<std::uint32_t>(value));
+    while (!result.empty() && (result.back() == '.' || result.back() == ' ')) result.pop_back();
     if (result.empty()) result = Hex(static_cast<unsigned>(value));
     return result;
   }

@@ -13,19 +13,10 @@
 namespace setup {
 namespace {
 
-// Windows' own words for a failed load, without the line break it ends them with.
+// Windows' own words for a failed load.
 std::string WindowsText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result = length ? WideToUtf8(std::wstring_view(text, length)) : "";
-  if (text) LocalFree(text);
-  while (!result.empty() &&
-         (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-    result.pop_back();
-  if (result.empty()) result = "error " + std::to_string(code);
-  return result;
+  const std::string words = SystemMessage(code);
+  return words.empty() ? "error " + std::to_string(code) : words;
 }
 
 // The module's dependencies come from System32 only, never from the folder it lies in

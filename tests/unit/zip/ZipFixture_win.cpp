@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ZipFixture.h"
+#include "platform/base/WideText.h"
 
 namespace fs = std::filesystem;
 
@@ -51,29 +52,12 @@ fs::path ZipFixture::FileSystemRoot(const fs::path&) {
   return {};
 }
 
-namespace {
-
-// Windows' own words for an error, without the line break it ends them with.
-std::string SystemWords(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words(text, length);
-  LocalFree(text);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
-    words.pop_back();
-  return std::string(words.begin(), words.end());  // Windows' English words are ASCII
-}
-
-}  // namespace
-
 std::string NoSuchFileText() {
-  return SystemWords(ERROR_FILE_NOT_FOUND);
+  return SystemMessage(ERROR_FILE_NOT_FOUND);
 }
 
 std::string NotAModuleText(const std::string&) {
-  return SystemWords(ERROR_BAD_EXE_FORMAT);
+  return SystemMessage(ERROR_BAD_EXE_FORMAT);
 }
 
 // The module is loaded from the checked file itself, under the engine's name.
