@@ -11,6 +11,10 @@
 
 namespace setup {
 
+// The key below HKEY_CURRENT_USER that names the user's shell folders.
+inline constexpr char kShellFoldersKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 // The desktop folder that the user's Shell Folders key names, or nothing when the key
 // cannot be read (the reason is logged).
 std::optional<std::string> ShellDesktopFolder(const FileSystem& files);

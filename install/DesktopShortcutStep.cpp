@@ -11,8 +11,7 @@ namespace setup {
 std::optional<std::string> DesktopFolderInRegistry(const FileSystem& files) {
   TRegistry registry(files);
   registry.SetRootKey(HKEY_CURRENT_USER);
-  if (!registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                        true)) {
+  if (!registry.OpenKey(kShellFoldersKey, true)) {
     LogShortcutNotMade("the user's Shell Folders key in the registry could not be opened");
     return std::nullopt;
   }

@@ -93,9 +93,7 @@ void CheckWineStartsTheProgram(const FileSystem& files, const std::string& insta
 // While a wineserver of the prefix runs, its memory holds the registry (WineServer.h).
 std::optional<std::string> ShellDesktopFolder(const FileSystem& files) {
   if (!WineServerRunning(files.Prefix())) return DesktopFolderInRegistry(files);
-  const WineServerKey running(
-      files, HKEY_CURRENT_USER,
-      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  const WineServerKey running(files, HKEY_CURRENT_USER, kShellFoldersKey);
   if (!running.Taken()) {
     LogShortcutNotMade("the running wineserver did not give the user's Shell Folders key");
     return std::nullopt;
