@@ -11,6 +11,7 @@
 #include "app/StartupShared.h"
 #include "install/InstallSteps.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SystemLibrary.h"
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
 #include "platform/http/IdHTTP.h"
@@ -115,7 +116,7 @@ class WindowLanguage final : public setup::LanguagePlatform {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   // Before anything can load a library: a downloaded Setup.exe shares its folder with
   // whatever else was downloaded, and a DLL there must never be taken for a system one.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  setup::NarrowDllSearch();
   const Apartment apartment;
 
   const std::filesystem::path folder = ProgramFolder();

@@ -9,6 +9,13 @@ endwhile()
 list(JOIN _version_parts "," SETUP_VERSION_COMMAS)
 list(JOIN _version_parts "." SETUP_FILE_VERSION)
 
+# The manifest names the image's processor as Windows' side-by-side loader spells it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SETUP_MANIFEST_PROCESSOR x86)
+else()
+  set(SETUP_MANIFEST_PROCESSOR amd64)
+endif()
+
 set(_resources "${CMAKE_CURRENT_BINARY_DIR}/resources")
 set(SETUP_MANIFEST "${_resources}/Setup.manifest")
 set(SETUP_ICON "${_resources}/Setup.ico")
