@@ -14,6 +14,7 @@
 #include "platform/base/SystemLibrary.h"
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
+#include "platform/gettext/ProgramCatalogues.h"
 #include "platform/http/IdHTTP.h"
 #include "platform/log/SetupLog.h"
 #include "platform/shelllink/ShellLinkObject.h"
@@ -121,6 +122,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
 
   const std::filesystem::path folder = ProgramFolder();
   setup::Gettext translation(folder);
+  translation.SetBuiltInCatalogues(setup::CatalogueInProgram);
   translation.Install();
   setup::FileSystem files(setup::FileSystem::DefaultPrefix());
   const std::string password = setup::build::kArchivePassword;

@@ -9,8 +9,8 @@ template <typename Function>
 Function User32Function(const char* name) {
   // user32 is in every GUI process already; the handle needs no reference of its own.
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  return user32 ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
-                      GetProcAddress(user32, name)))
+  return user32 ? reinterpret_cast<Function>(
+                      reinterpret_cast<void (*)()>(GetProcAddress(user32, name)))
                 : nullptr;
 }
 
