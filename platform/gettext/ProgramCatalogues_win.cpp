@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/gettext/ProgramCatalogues.h"
 
 namespace setup {

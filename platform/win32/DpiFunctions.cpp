@@ -1,5 +1,7 @@
 #include "platform/win32/DpiFunctions.h"
 
+#include <atomic>
+
 #include "platform/base/SystemLibrary.h"
 
 namespace setup {
@@ -12,6 +14,14 @@ Function User32Function(const char* name) {
   return user32 ? reinterpret_cast<Function>(
                       reinterpret_cast<void (*)()>(GetProcAddress(user32, name)))
                 : nullptr;
+}
+
+std::atomic<bool> windows10Functions{true};
+
+// The function where the system has it and tests have not turned it off.
+template <typename Function>
+Function Windows10Function(Function found) {
+  return windows10Functions ? found : nullptr;
 }
 
 // The DPI the whole desktop is drawn at, as a system without per-monitor DPI reports it.
@@ -45,10 +55,14 @@ void ScaleFont(LOGFONTW& font, UINT dpi) {
 
 }  // namespace
 
+void UseWindows10DpiFunctionsForTesting(bool use) {
+  windows10Functions = use;
+}
+
 UINT GetDpiForWindow(HWND window) {
   using Function = UINT(WINAPI*)(HWND);
   static const auto function = User32Function<Function>("GetDpiForWindow");
-  if (function) return function(window);
+  if (Windows10Function(function)) return function(window);
   const UINT monitor = MonitorDpi(window);
   return monitor ? monitor : SystemDpi();
 }
@@ -56,7 +70,7 @@ UINT GetDpiForWindow(HWND window) {
 BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
   using Function = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
   static const auto function = User32Function<Function>("AdjustWindowRectExForDpi");
-  if (function) return function(rect, style, menu, exStyle, dpi);
+  if (Windows10Function(function)) return function(rect, style, menu, exStyle, dpi);
   // The frame at the system's metrics; a caller that must be exact measures the window.
   return AdjustWindowRectEx(rect, style, menu, exStyle);
 }
@@ -64,14 +78,14 @@ BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle,
 int GetSystemMetricsForDpi(int index, UINT dpi) {
   using Function = int(WINAPI*)(int, UINT);
   static const auto function = User32Function<Function>("GetSystemMetricsForDpi");
-  if (function) return function(index, dpi);
+  if (Windows10Function(function)) return function(index, dpi);
   return ScaleFromSystem(GetSystemMetrics(index), dpi);
 }
 
 BOOL SystemParametersInfoForDpi(UINT action, UINT parameter, void* value, UINT update, UINT dpi) {
   using Function = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
   static const auto function = User32Function<Function>("SystemParametersInfoForDpi");
-  if (function) return function(action, parameter, value, update, dpi);
+  if (Windows10Function(function)) return function(action, parameter, value, update, dpi);
   if (!SystemParametersInfoW(action, parameter, value, update)) return FALSE;
   // The system answers at its own DPI; the fonts and sizes of the non-client metrics
   // (what the program asks for) are brought to the window's.

@@ -14,4 +14,7 @@ BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle,
 int GetSystemMetricsForDpi(int index, UINT dpi);
 BOOL SystemParametersInfoForDpi(UINT action, UINT parameter, void* value, UINT update, UINT dpi);
 
+// Tests turn Windows 10's functions off to see the answers an older Windows gets.
+void UseWindows10DpiFunctionsForTesting(bool use);
+
 }  // namespace setup
