@@ -34,7 +34,8 @@ Answers Ask(HWND window, UINT dpi) {
   a.smallIcon = GetSystemMetricsForDpi(SM_CXSMICON, dpi);
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  EXPECT_TRUE(SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi));
+  EXPECT_TRUE(
+      SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi));
   a.messageFont = metrics.lfMessageFont.lfHeight;
   return a;
 }
