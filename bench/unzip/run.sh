@@ -5,8 +5,8 @@
 # peak memories of each. Usage: bench/unzip/run.sh [build dir] [rounds]
 # The build folder may be absolute or relative to the source folder.
 # bench/unzip/run.sh --wine [windows build dir] [rounds] times the Windows build's engine
-# module under Wine instead (bench/unzip/UnzipBench_win.cpp), for the record: Wine's file system layer is
-# part of that time, and Wine's own processes are not in its peak memory.
+# module under Wine instead (bench/unzip/UnzipBench_win.cpp), for the record: Wine's file
+# system layer is part of that time, and Wine's own processes are not in its peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 wine=
