@@ -9,9 +9,6 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
 add_link_options(-static -Wl,--dynamicbase -Wl,--nxcompat)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_link_options(-Wl,--large-address-aware)
-  # A 64-bit time_t there too (msvcrt's _time64 family, in every Windows since 2000):
-  # MinGW-w64 gives 32-bit programs a 32-bit one, which ends in January 2038.
-  add_compile_definitions(__MINGW_USE_VC2005_COMPAT)
 else()
   add_link_options(-Wl,--high-entropy-va)
 endif()
