@@ -1,52 +1,13 @@
-#include "app/Startup.h"
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMessageBox>
-#include <QStackedWidget>
+#include "app/SetupWindow.h"
 
 #include "BuildSettings.h"
 #include "EngineDigest.h"
-#include "platform/log/LogFolder.h"
-#include "platform/qt/WindowIcon.h"
-#include "platform/qtgettext/GettextTranslator.h"
+#include "app/RunLog.h"
+#include "platform/base/Exception.h"
+#include "platform/log/SetupLog.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {
-
-namespace {
-
-// Records the window's closing, whichever way it was closed.
-class CloseLogger final : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Close) LogEvent("The window is closed.");
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-}  // namespace
-
-TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFolder)
-    : programFolder_(programFolder), gettext_(programFolder), translator_(gettext_) {
-  gettext_.SetWarningHook([](const std::string& text) {
-    LogEvent("Warning box: " + text);
-    QMessageBox::warning(nullptr, QStringLiteral("Setup"), QString::fromStdString(text));
-  });
-  gettext_.Install();
-  qtTexts_ = std::make_unique<GettextTranslator>(gettext_);
-  QCoreApplication::installTranslator(qtTexts_.get());
-}
-
-TranslationPlatform::~TranslationPlatform() {
-  QCoreApplication::removeTranslator(qtTexts_.get());
-}
-
-bool TranslationPlatform::HasCatalogue(const std::string& code) const {
-  return setup::HasCatalogue(programFolder_, code);
-}
 
 BuildConfiguration CompiledConfiguration() {
   return {{build::kDownloadBaseUrl, build::kEngineDigest}, build::kArchivePassword};
@@ -58,16 +19,28 @@ std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, const BuildConfi
 
 SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
                          const BuildConfiguration& build)
-    : translation_(translation),
-      zip_(files),
+    : zip_(files),
       linkFactory_(files),
       shellLink_(linkFactory_),
-      view_(MainFormDesign(), files),
-      translatable_(MainFormDesign(), view_, http_, zip_, shellLink_),
+      view_(MakeWizardView(MainFormDesign(), files)),
+      language_(translation, MainFormDesign(), *view_, {http_, zip_, shellLink_}),
       steps_(files, {http_, zip_, shellLink_}, build.server),
-      windows_(files, view_),
-      form_(view_, *this, steps_, windows_) {
-  // The components as the window's design sets them up.
+      windows_(MakeWindowsEnvironment(files, *view_)),
+      form_(*view_, language_, steps_, *windows_) {
+  SetUpComponents(build);
+  BindEvents();
+  form_.FormCreate();
+  LogEvent(StartLogLine(files, build.server.downloadBaseUrl, build.server.engineDigest,
+                        language_.LogText(translation.Catalogues().CurrentLanguage())));
+  language_.Created();
+}
+
+SetupWindow::~SetupWindow() {
+  LogEvent("Setup ends.");
+}
+
+// The components as the window's design sets them up.
+void SetupWindow::SetUpComponents(const BuildConfiguration& build) {
   zip_.SetExtrOptions({TZipMaster::ExtrOpt::ExtrDirNames, TZipMaster::ExtrOpt::ExtrOverWrite});
   zip_.SetUnattended(true);
   zip_.SetPassword(build.archivePassword);
@@ -76,10 +49,13 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
   zip_.SetLanguage("NL");
   zip_.SetVerbose(true);
   zip_.SetTrace(false);
+}
+
+void SetupWindow::BindEvents() {
   zip_.OnTotalProgress = [this](TZipMaster&, std::int64_t total, std::int32_t perCent) {
     form_.ZipMasterTotalProgress(total, perCent);
   };
-  zip_.OnProcessMessages = [this] { view_.ProcessMessages(); };
+  zip_.OnProcessMessages = [this] { view_->ProcessMessages(); };
   http_.OnWorkBegin = [this](TIdHTTP&, TWorkMode mode, std::int64_t max) {
     form_.IdHTTPWorkBegin(static_cast<int>(mode), max);
   };
@@ -93,60 +69,26 @@ SetupWindow::SetupWindow(FileSystem& files, TranslationPlatform& translation,
   // a closed window ends the download at once.
   http_.OnWaiting = [this](TIdHTTP&) {
     form_.IdHTTPWaiting();
-    if (view_.WasClosed()) throw EAbort("The window was closed");
+    if (view_->WasClosed()) throw EAbort("The window was closed");
   };
   http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
   };
-  view_.setWindowIcon(SetupIcon());
-  view_.installEventFilter(new CloseLogger(&view_));
-  const ComponentDesign* container = MainFormDesign().WithRole(ControlRole::PageContainer);
-  if (auto* notebook = qobject_cast<QStackedWidget*>(view_.Control(container->id))) {
-    QObject::connect(notebook, &QStackedWidget::currentChanged, notebook,
-                     [](int index) { LogEvent(PageLogLine(MainFormDesign(), index)); });
-  }
+  view_->OnPageShown([](int index) { LogEvent(PageLogLine(MainFormDesign(), index)); });
+  view_->OnClosed([] { LogEvent("The window is closed."); });
 
   auto bind = [this](ControlId control, void (TfrmMain::*handler)()) {
-    view_.OnClick(control,
-                  [this, handler] { form_.Dispatch([this, handler] { (form_.*handler)(); }); });
+    view_->OnClick(control,
+                   [this, handler] { form_.Dispatch([this, handler] { (form_.*handler)(); }); });
   };
   bind(control::kNext, &TfrmMain::btNEXTClick);
   bind(control::kCancel, &TfrmMain::btCANCELClick);
   bind(control::kFinish, &TfrmMain::btFINISHClick);
   bind(control::kDataOnThisPc, &TfrmMain::rbSERVERClick);
   bind(control::kNoData, &TfrmMain::rbSERVERClick);
-  view_.OnFolderChosen([this](const std::optional<std::string>& folder) {
+  view_->OnFolderChosen([this](const std::optional<std::string>& folder) {
     form_.Dispatch([this, &folder] { form_.GegevensLocatieFolderChosen(folder); });
   });
-  form_.FormCreate();
-  LogEvent(StartLogLine(files, build.server.downloadBaseUrl, build.server.engineDigest,
-                        LanguageLogText(translation_.Catalogues().CurrentLanguage())));
-  created_ = true;
-}
-
-SetupWindow::~SetupWindow() {
-  translation_.Translator().ForgetComponent(translatable_);
-  LogEvent("Setup ends.");
-}
-
-void SetupWindow::UseLanguage(const std::string& code) {
-  translation_.Catalogues().UseLanguage(code);
-  // Texts the design does not hold (the accessible names of the platform's own parts)
-  // follow the language as Qt's texts do.
-  QEvent change(QEvent::LanguageChange);
-  for (QWidget* window : QApplication::topLevelWidgets())
-    QCoreApplication::sendEvent(window, &change);
-  if (created_) LogEvent(LanguageLogText(code));
-}
-
-std::string SetupWindow::LanguageLogText(const std::string& code) const {
-  return setup::LanguageLogText(translation_.ProgramFolder(), code);
-}
-void SetupWindow::TranslateWindow() {
-  translation_.Translator().TranslateComponent(translatable_);
-}
-void SetupWindow::RetranslateWindow() {
-  translation_.Translator().RetranslateComponent(translatable_);
 }
 
 }  // namespace setup

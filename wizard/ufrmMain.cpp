@@ -12,8 +12,8 @@
 
 namespace setup {
 
-TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
-                   WindowsEnvironment& windows)
+TfrmMain::TfrmMain(IWizardView& view, IWindowLanguage& languages, IInstallSteps& steps,
+                   IWindowsEnvironment& windows)
     : view_(view), languages_(languages), steps_(steps), windows_(windows) {}
 
 void TfrmMain::FormCreate() {

@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "platform/base/Exception.h"
 #include "platform/files/FileStream.h"
 #include "support/QtTestSupport.h"
@@ -126,7 +126,7 @@ class DownloadTest : public ::testing::Test {
     view().Control(control::kProgressBar)->installEventFilter(&bar_);
     Window()->installEventFilter(&window_events_);
   }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   QWindow* Window() { return view().windowHandle(); }
 
   // What the desktop sends while the download holds, queued as the platform queues it:
