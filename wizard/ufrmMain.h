@@ -56,6 +56,8 @@ class TfrmMain final : private StepContext {
   bool PrepareWindowsEnvironment();
   void LeaveEnvironmentPreparation();
   void AbortPath(std::string_view message);
+  // The Abort page after Cancel: Finish in front, Cancel gone.
+  void ShowAbortPage();
 
   // StepContext
   IWizardView& View() override { return view_; }
