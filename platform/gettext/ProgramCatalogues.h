@@ -1,7 +1,7 @@
 // The translation catalogues that travel inside the program, so that Setup.exe alone is
 // the whole program: each is a resource of type CATALOGUE named after its language code
-// in capitals ("FR"), holding the MO file as the build compiled it. Windows only; on
-// Linux the catalogues are installed beside the program.
+// in capitals ("FR"), holding the MO file as the build compiled it. On Linux the
+// catalogues are installed beside the program, which carries none.
 #pragma once
 
 #include <optional>

@@ -1,19 +1,10 @@
-#include "app/StartupShared.h"
+#include "app/RunLog.h"
 
 #include "BuildSettings.h"
+#include "platform/gettext/ProgramCatalogues.h"
 #include "platform/log/LogFolder.h"
 
 namespace setup {
-
-void SetTranslationIgnoreRules(ComponentTranslator& translator) {
-  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
-  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
-  translator.TP_GlobalIgnoreClass("TFont");
-  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
-  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
-}
 
 std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, std::string_view archivePassword) {
   const auto folder = SetupLogFolder(files);
@@ -46,9 +37,9 @@ bool HasCatalogue(const std::filesystem::path& programFolder, const std::string&
 }
 
 std::string LanguageLogText(const std::filesystem::path& programFolder, const std::string& code) {
-  return "language " + code +
-         (HasCatalogue(programFolder, code) ? " (catalogue found)"
-                                            : " (no catalogue: design texts)");
+  if (HasCatalogue(programFolder, code)) return "language " + code + " (catalogue found)";
+  if (CatalogueInProgram(code)) return "language " + code + " (the program's own catalogue)";
+  return "language " + code + " (no catalogue: design texts)";
 }
 
 std::string PageLogLine(const FormResource& design, int index) {
