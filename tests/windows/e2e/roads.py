@@ -117,11 +117,14 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", "application/zip")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        # The first block is at most half the archive, whatever the size of the demo's
+        # program (the 32-bit build's main.zip is smaller than one 64 KiB block).
+        first = min(65536, len(body) // 2)
         try:
-            self.wfile.write(body[:65536])
+            self.wfile.write(body[:first])
             self.wfile.flush()
             Recorder.trickling.set()
-            for byte in body[65536:65536 + 600]:
+            for byte in body[first:first + 600]:
                 self.wfile.write(bytes([byte]))
                 self.wfile.flush()
                 time.sleep(0.5)
