@@ -1,6 +1,7 @@
 // Connecting against listeners whose queue is full (the kernel drops further SYNs, as a
 // host that drops them does): each address gives up after the connect limit, and the
-// next address, of the other family first, is tried meanwhile.
+// next address, of the other family first, is tried meanwhile; one that refuses lets
+// the next start at once.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 
 #include <vector>
 
+#include "platform/http/IdHTTP.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/TimedSocket.h"
 #include "support/FixtureChecks.h"
 #include "unit/http/DownloadFixture.h"
@@ -71,6 +74,16 @@ class FullListener {
   std::vector<int> fillers_;
 };
 
+// Racing means the live address is reached while the dead ones are still pending, well
+// within the time one address may take by default: the connection must be made by
+// half of it, or the wait fails as stalled. A loaded machine needs a small part of
+// that; trying the addresses one after the other needs all of it.
+StallGuard WithinHalfTheShippedConnectLimit() {
+  StallGuard guard;
+  guard.Deadline(StallGuard::Clock::now() + std::chrono::milliseconds(TIdHTTP().ConnectTimeout / 2));
+  return guard;
+}
+
 TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   FullListener deadV6(true), deadV4(false);
   ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
@@ -96,13 +109,42 @@ TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
     tcp::socket socket(io);
     const std::function<void()> tick;
     TimedSocket timed(socket, tick, 20);
-    // Long enough that only trying the next address meanwhile gets through within the
-    // test's own time limit.
+    // Long enough that only trying the next address meanwhile gets through in time.
     timed.SetConnectTimeout(600000);
-    EXPECT_FALSE(timed.Connect(c.endpoints));
+    StallGuard guard = WithinHalfTheShippedConnectLimit();
+    timed.SetGuard(&guard);
+    const boost::system::error_code failed = timed.Connect(c.endpoints);
+    EXPECT_FALSE(failed) << failed.message();
     boost::system::error_code ec;
     EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
   }
+}
+
+// Behind an address that is still pending, each refusal starts the next address at once
+// rather than after the delay between attempts: eighty of them, a delay each, would
+// take twenty seconds.
+TEST(Connect, ARefusedAddressStartsTheNextAtOnce) {
+  FullListener dead(false);
+  ASSERT_TRUE(dead.Full());
+  ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+  const tcp::endpoint liveV4(net::ip::address_v4::loopback(),
+                             static_cast<unsigned short>(live.Port()));
+  const tcp::endpoint refusing(net::ip::address_v4::loopback(),
+                               static_cast<unsigned short>(RefusingPort()));
+  std::vector<tcp::endpoint> endpoints{dead.Endpoint()};
+  endpoints.insert(endpoints.end(), 80, refusing);
+  endpoints.push_back(liveV4);
+  net::io_context io;
+  tcp::socket socket(io);
+  const std::function<void()> tick;
+  TimedSocket timed(socket, tick, 20);
+  timed.SetConnectTimeout(600000);
+  StallGuard guard = WithinHalfTheShippedConnectLimit();
+  timed.SetGuard(&guard);
+  const boost::system::error_code failed = timed.Connect(endpoints);
+  EXPECT_FALSE(failed) << failed.message();
+  boost::system::error_code ec;
+  EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
 }
 
 TEST(Connect, AListenerWhoseQueueIsFullFailsAtTheLimit) {
