@@ -74,14 +74,25 @@ class FullListener {
   std::vector<int> fillers_;
 };
 
-// Racing means the live address is reached while the dead ones are still pending, well
-// within the time one address may take by default: the connection must be made by
-// half of it, or the wait fails as stalled. A loaded machine needs a small part of
-// that; trying the addresses one after the other needs all of it.
-StallGuard WithinHalfTheShippedConnectLimit() {
+// Connects over endpoints, each address allowed far longer than the test runs; the
+// peer reached, or none with the failure. Racing reaches the live address while the
+// dead ones are still pending, well within the time one address may take by default:
+// the connection must be made by half of it, or the wait fails as stalled. A loaded
+// machine needs a small part of that; trying the addresses one after the other needs
+// all of it.
+tcp::endpoint Reached(const std::vector<tcp::endpoint>& endpoints, std::string& failure) {
+  net::io_context io;
+  tcp::socket socket(io);
+  const std::function<void()> tick;
+  TimedSocket timed(socket, tick, 20);
+  timed.SetConnectTimeout(600000);
   StallGuard guard;
-  guard.Deadline(StallGuard::Clock::now() + std::chrono::milliseconds(TIdHTTP().ConnectTimeout / 2));
-  return guard;
+  guard.Deadline(StallGuard::Clock::now() +
+                 std::chrono::milliseconds(TIdHTTP().ConnectTimeout / 2));
+  timed.SetGuard(&guard);
+  failure = timed.Connect(endpoints).message();
+  boost::system::error_code ec;
+  return socket.remote_endpoint(ec);
 }
 
 TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
@@ -105,18 +116,8 @@ TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsV6 && !deadV6.Full()) continue;  // no IPv6 loopback on this machine
-    net::io_context io;
-    tcp::socket socket(io);
-    const std::function<void()> tick;
-    TimedSocket timed(socket, tick, 20);
-    // Long enough that only trying the next address meanwhile gets through in time.
-    timed.SetConnectTimeout(600000);
-    StallGuard guard = WithinHalfTheShippedConnectLimit();
-    timed.SetGuard(&guard);
-    const boost::system::error_code failed = timed.Connect(c.endpoints);
-    EXPECT_FALSE(failed) << failed.message();
-    boost::system::error_code ec;
-    EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
+    std::string failure;
+    EXPECT_EQ(Reached(c.endpoints, failure), liveV4) << failure;
   }
 }
 
@@ -134,17 +135,8 @@ TEST(Connect, ARefusedAddressStartsTheNextAtOnce) {
   std::vector<tcp::endpoint> endpoints{dead.Endpoint()};
   endpoints.insert(endpoints.end(), 80, refusing);
   endpoints.push_back(liveV4);
-  net::io_context io;
-  tcp::socket socket(io);
-  const std::function<void()> tick;
-  TimedSocket timed(socket, tick, 20);
-  timed.SetConnectTimeout(600000);
-  StallGuard guard = WithinHalfTheShippedConnectLimit();
-  timed.SetGuard(&guard);
-  const boost::system::error_code failed = timed.Connect(endpoints);
-  EXPECT_FALSE(failed) << failed.message();
-  boost::system::error_code ec;
-  EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
+  std::string failure;
+  EXPECT_EQ(Reached(endpoints, failure), liveV4) << failure;
 }
 
 TEST(Connect, AListenerWhoseQueueIsFullFailsAtTheLimit) {

@@ -15,6 +15,14 @@ namespace {
 
 using After = ScriptedReply::After;
 
+// A download through a proxy, and the message it ends with.
+struct ProxyCase {
+  const char* what;
+  int proxyPort;
+  std::string url;
+  std::string message;
+};
+
 class RealPeersTest : public DownloadTest {
  protected:
   RealPeersTest() {
@@ -22,6 +30,17 @@ class RealPeersTest : public DownloadTest {
     WriteFile(Catalogue() / "main.zip", "the archive");
   }
   std::filesystem::path Catalogue() const { return site_ / "catalogus" / "korvane"; }
+  // Each case ends with its message, and leaves the file empty.
+  void ExpectEach(const std::vector<ProxyCase>& cases) {
+    for (const ProxyCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      http_.ProxyParams.ProxyServer = "127.0.0.1";
+      http_.ProxyParams.ProxyPort = c.proxyPort;
+      WriteFile(LocalFile(), "left from an earlier run");
+      EXPECT_EQ(Download(c.url), c.message);
+      EXPECT_EQ(ReadFile(LocalFile()), "");
+    }
+  }
   static std::string BaseUrl(int port, const char* scheme = "http") {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/catalogus/korvane/";
   }
@@ -71,27 +90,14 @@ TEST_F(RealPeersTest, AProxysRefusalIsTheProxys) {
   TinyProxy tinyproxy(443);
   ASSERT_TRUE(tinyproxy.Started()) << tinyproxy.Log();
   const int nobody = RefusingPort();
-  struct Case {
-    const char* what;
-    int proxyPort;
-    std::string url;
-    std::string message;
-  };
-  const Case cases[] = {
+  ExpectEach({
       {"squid, CONNECT to another port", squid.Port(), BaseUrl(nobody, "https"),
        "The proxy refused the connection to the download server: HTTP/1.1 403 Forbidden"},
       {"tinyproxy, CONNECT to another port", tinyproxy.Port(), BaseUrl(nobody, "https"),
        "The proxy refused the connection to the download server: HTTP/1.1 403 Access violation"},
       {"squid, server unreachable", squid.Port(), BaseUrl(nobody),
        "The proxy could not reach the download server: HTTP/1.1 503 Service Unavailable"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    http_.ProxyParams.ProxyServer = "127.0.0.1";
-    http_.ProxyParams.ProxyPort = c.proxyPort;
-    EXPECT_EQ(Download(c.url), c.message);
-    EXPECT_EQ(ReadFile(LocalFile()), "");
-  }
+  });
 }
 
 // tinyproxy's own answers, when it cannot reach the server or does not serve this
@@ -110,13 +116,7 @@ TEST_F(RealPeersTest, TinyproxysOwnAnswersAreTheProxys) {
                          {namingTinyproxy + "Connection: close\r\n\r\n", After::Close},
                          {namingTinyproxy + "\r\n"}});
   const int nobody = RefusingPort();
-  struct Case {
-    const char* what;
-    int proxyPort;
-    std::string url;
-    std::string message;
-  };
-  const Case cases[] = {
+  ExpectEach({
       {"server unreachable", serving.Port(), BaseUrl(nobody),
        "The proxy could not reach the download server: HTTP/1.1 500 Unable to connect"},
       {"server unreachable, https", serving.Port(), BaseUrl(nobody, "https"),
@@ -130,15 +130,7 @@ TEST_F(RealPeersTest, TinyproxysOwnAnswersAreTheProxys) {
        "HTTP/1.1 403 Forbidden"},
       {"the server's 403 naming tinyproxy, new connection", serving.Port(), server.BaseUrl(),
        "HTTP/1.1 403 Forbidden"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    http_.ProxyParams.ProxyServer = "127.0.0.1";
-    http_.ProxyParams.ProxyPort = c.proxyPort;
-    WriteFile(LocalFile(), "left from an earlier run");
-    EXPECT_EQ(Download(c.url), c.message);
-    EXPECT_EQ(ReadFile(LocalFile()), "");
-  }
+  });
   EXPECT_EQ(server.Connections(), 2);
 }
 
