@@ -4,6 +4,7 @@
 
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
+#include "platform/win32/DpiFunctions.h"
 
 namespace setup {
 

@@ -10,6 +10,7 @@
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
 #include "platform/view/WholeNumber.h"
+#include "platform/win32/DpiFunctions.h"
 #include "platform/win32/DriveCombo.h"
 #include "platform/win32/Win32MessageBoxes.h"
 

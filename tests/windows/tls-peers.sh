@@ -17,7 +17,9 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 quiet() { "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; }
-newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+# RSA: Wine's chain engine now and then finds an ECDSA signature not valid (the roads
+# saw it first; 32-bit Wine too).
+newkey=(-newkey rsa:2048 -nodes)
 
 quiet openssl req -x509 "${newkey[@]}" -keyout ca.key -out ca.pem -days 30 \
   -subj "/CN=Setup test authority" -addext basicConstraints=critical,CA:TRUE \

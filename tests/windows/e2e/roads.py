@@ -8,7 +8,11 @@ Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
 ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off; against a
 server that trickles main.zip: cancel-during-download and close-during-download; and over
 https from nginx (no keep-alive), with the road's own authority in the prefix's root
-store: https-nginx, and https-other-name (a certificate for another name, in French)."""
+store: https-nginx, and https-other-name (a certificate for another name, in French);
+typical-nl-windows7, with Wine reporting Windows 7; corrected-catalogue-fr, with a
+corrected French catalogue beside Setup.exe. Setup.exe is copied alone into an empty
+folder, as Explorer does when it is started from inside the ZIP: its catalogues are in
+it."""
 import datetime
 import glob
 import http.server
@@ -44,9 +48,28 @@ def build_setting(name):
     return match.group(1).encode().decode("unicode_escape")
 
 
+# The French texts that the corrected catalogue beside Setup.exe changes.
+CORRECTED = {"Proxy Instellingen": "Paramètres du proxy (corrigé)"} \
+    if ROAD == "corrected-catalogue-fr" else {}
+
+
 def french(text):
-    """The French translation of a Dutch window text, as po/fr.po gives it."""
-    return translated(text, "fr")
+    """The French translation of a Dutch window text, as po/fr.po gives it, or as the
+    road's corrected catalogue does."""
+    return CORRECTED.get(text) or translated(text, "fr")
+
+
+def corrected_catalogue(mo):
+    """po/fr.po with the road's corrections, compiled into mo."""
+    with open(os.path.join(SOURCE, "po", "fr.po"), encoding="utf-8") as f:
+        catalogue = f.read()
+    for dutch, correction in CORRECTED.items():
+        entry = 'msgid "%s"\nmsgstr "%s"\n' % (dutch, translated(dutch, "fr"))
+        if entry not in catalogue:
+            raise SystemExit("po/fr.po holds no one-line entry for " + dutch)
+        catalogue = catalogue.replace(entry, 'msgid "%s"\nmsgstr "%s"\n' % (dutch, correction))
+    os.makedirs(os.path.dirname(mo))
+    subprocess.run(["msgfmt", "--check", "-o", mo, "-"], input=catalogue.encode(), check=True)
 
 
 def translated(text, language):
@@ -152,6 +175,15 @@ class Road:
                   % (made.returncode, said[-2000:]), flush=True)
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
             shutil.rmtree(self.prefix, ignore_errors=True)
+        if ROAD.endswith("-windows7"):
+            # Wine then answers every version query as Windows 7 SP1 does.
+            subprocess.run(["winecfg", "-v", "win7"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+            with open(os.path.join(self.prefix, "system.reg"), encoding="latin-1") as f:
+                registry = f.read()
+            check('"CurrentVersion"="6.1"' in registry and '"CSDVersion"="Service Pack 1"'
+                  in registry, "Wine reports Windows 7 SP1")
 
         url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
         www = os.path.join(self.work, "www")
@@ -273,13 +305,15 @@ http {
         subprocess.run(["convert", "xwd:-", name], input=picture.stdout)
 
     def setup(self):
-        """Setup.exe started from a folder of its own with its catalogues, as a user starts
-        it from the unpacked package; the https roads' program knows the https server."""
+        """Setup.exe copied alone into an empty folder and started there, as a user starts
+        it from the ZIP; the https roads' program knows the https server."""
         delivery = os.path.join(self.work, "delivery")
         program = os.path.join(BUILD, "tests", "windows", "https-road") if HTTPS else \
             os.path.join(BUILD, "app")
-        shutil.copytree(os.path.join(BUILD, "app", "locale"), os.path.join(delivery, "locale"))
+        os.makedirs(delivery)
         shutil.copy(os.path.join(program, "Setup.exe"), delivery)
+        if CORRECTED:
+            corrected_catalogue(os.path.join(delivery, "locale", "fr", "LC_MESSAGES", "default.mo"))
         output = open(os.path.join(self.work, "setup-output.txt"), "wb")
         setup = subprocess.Popen(["wine", os.path.join(delivery, "Setup.exe")], env=self.env,
                                  stdout=output, stderr=output)
@@ -505,7 +539,8 @@ def main():
     work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
     road = Road(work)
     try:
-        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name"))
+        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name",
+                                           "corrected-catalogue-fr"))
     finally:
         road.stop()
     if FAILURES:

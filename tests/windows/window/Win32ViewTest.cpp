@@ -346,17 +346,18 @@ class BoxAnswerer {
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
+  // Called back with the system's calling convention, which a lambda lacks on 32-bit
+  // Windows.
+  static BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+    reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
+    return TRUE;
+  }
+
   void Respond(HWND box) {
     SeenBox seen;
     seen.caption = TextOf(box);
     seen.topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM texts) {
-          reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&seen.texts));
+    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&seen.texts));
     seen.yes = TextOf(GetDlgItem(box, IDYES));
     seen.no = TextOf(GetDlgItem(box, IDNO));
     seen_ = seen;
