@@ -7,10 +7,11 @@
 // SCH_CREDENTIALS and its TLS parameters.
 #define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
-// After windows.h, which they need.
+// After windows.h, which they need; UNICODE_STRING before the TLS parameters that use it.
+#include <subauth.h>
+// After subauth.h.
 #include <schannel.h>
 #include <security.h>
-#include <subauth.h>
 #include <wincrypt.h>
 
 #include <algorithm>
