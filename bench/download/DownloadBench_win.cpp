@@ -21,6 +21,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/SystemLibrary.h"
 #include "platform/files/FileStream.h"
+#include "platform/files/Stream.h"
 #include "platform/http/IdHTTP.h"
 
 namespace {
@@ -102,6 +103,20 @@ double BareDownload(const std::string& url, const char* path) {
   return took.count();
 }
 
+class Discard : public setup::TStream {
+ public:
+  void WriteBuffer(const void*, std::size_t) override {}
+};
+
+void WarmUp(setup::TIdHTTP& http, const std::string& url) {
+  Discard nothing;
+  try {
+    http.Get(url.substr(0, url.rfind('/') + 1), nothing);
+  } catch (const setup::Exception&) {
+    // Refused or not: the libraries are loaded.
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +141,15 @@ int main(int argc, char** argv) {
   }
   try {
     const setup::FileSystem files(setup::FileSystem::DefaultPrefix());
+    // Wine loads its TLS library and fills the root store from the host's certificates
+    // on first use, 150 ms and more: part of Wine's start, which Windows does at boot. A
+    // first request on a connection of its own (the server's folder, whatever it
+    // answers) gets that done before the timed download, which still makes its own
+    // connection and handshake.
+    {
+      setup::TIdHTTP warm;
+      WarmUp(warm, argv[1]);
+    }
     setup::TIdHTTP http;
     setup::TFileStream file(files, argv[2]);
     // Timed here, so that Wine's start and end are not counted.

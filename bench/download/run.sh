@@ -5,8 +5,9 @@
 # trusted by both tools through SSL_CERT_FILE / --cacert).
 # Prints the median throughput ratio (GetFile / curl) of each and GetFile's peak memory.
 # With WINDOWS_BUILD=<Windows build dir>, GetFile's place is taken by the Windows build's
-# download client under Wine (its own time of the download, without Wine's start; no
-# memory figure), and over HTTP a bare Winsock loop under Wine (blocking 1 MiB reads
+# download client under Wine (its own time of the download, on a connection and with a
+# handshake of its own, without Wine's start, which includes Wine's first load of its TLS
+# library and root store; no memory figure), and over HTTP a bare Winsock loop under Wine (blocking 1 MiB reads
 # into the file) runs beside them in each round: the limit of a Windows program here.
 # Usage: bench/download/run.sh [build dir]   (default: build/dev)
 set -euo pipefail

@@ -1,7 +1,7 @@
-// A blocking TCP socket whose every wait (connect, read, write) gives up with timed_out
-// when the peer does nothing in time, and calls a tick at short intervals meanwhile, so
-// the thread can do other light work (paint a window). Beast and Asio's SSL stream read
-// and write through it as through the socket itself.
+// A TCP socket used as a blocking one, whose every wait (connect, read, write) gives up
+// with timed_out when the peer does nothing in time, and calls a tick at short intervals
+// meanwhile, so the thread can do other light work (paint a window). Beast and Asio's
+// SSL stream read and write through it as through the socket itself.
 #pragma once
 
 // Asio's scheduler trips GCC's flow-based null check once inlined; the pointer it

@@ -140,9 +140,6 @@ bool OldProtocol(const char* received, std::size_t size) {
   return size >= 7 && received[0] == kAlertRecord && byte(6) == kProtocolVersion;
 }
 
-// The length of a TLS record's header, and the most a record may carry beyond it.
-constexpr std::size_t kRecordHeader = 5;
-
 [[noreturn]] void RaiseSetupFailure(const error_code& ec) {
   throw EIdException(Format(_(N_("The secure connection to the server failed: %s")), ec.message()));
 }
@@ -399,14 +396,6 @@ struct TlsChannel::Session {
   // What has been received and not yet decrypted: incoming[start, end).
   char* Received() { return incoming.data() + start; }
   std::size_t ReceivedSize() const { return end - start; }
-  // True when what was received holds a whole record, which decrypts without a read.
-  bool WholeRecord() const {
-    if (ReceivedSize() < kRecordHeader) return false;
-    const auto byte = [&](std::size_t i) {
-      return static_cast<unsigned char>(incoming[start + i]);
-    };
-    return kRecordHeader + (static_cast<std::size_t>(byte(3)) << 8 | byte(4)) <= ReceivedSize();
-  }
   // Moves what is kept to the front of incoming.
   void Compact() {
     if (start == 0) return;
@@ -576,7 +565,7 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
 }
 
 bool TlsChannel::Pending() const {
-  return session_->plainTaken < session_->plain.size() || session_->WholeRecord();
+  return session_->plainTaken < session_->plain.size() || session_->ReceivedSize() > 0;
 }
 
 // Decrypts every whole record received into data in one pass, and reads from the socket

@@ -31,6 +31,21 @@ std::string Url(const char* portVariable) {
   return "https://localhost:" + std::string(port ? port : "1") + "/hello.txt";
 }
 
+// Why the download from the server on portVariable's port was refused; nothing of a
+// body may arrive.
+std::string Refusal(const char* portVariable) {
+  TIdHTTP http;
+  MemoryStream body;
+  std::string message = "(not refused)";
+  try {
+    http.Get(Url(portVariable), body);
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(body.bytes, "");
+  return message;
+}
+
 TEST(Schannel, ServerOfTheTrustedAuthorityDeliversTheBody) {
   TIdHTTP http;
   MemoryStream body;
@@ -40,17 +55,9 @@ TEST(Schannel, ServerOfTheTrustedAuthorityDeliversTheBody) {
 
 // The same name, from a root of its own that this computer does not trust.
 TEST(Schannel, SelfSignedCertificateIsRefusedWithTheChainEnginesReason) {
-  TIdHTTP http;
-  MemoryStream body;
-  try {
-    http.Get(Url("SETUP_TLS_STRANGER"), body);
-    ADD_FAILURE() << "the download was not refused";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "The server's certificate is not trusted: it was not issued by an authority this "
-              "computer trusts");
-  }
-  EXPECT_EQ(body.bytes, "");
+  EXPECT_EQ(Refusal("SETUP_TLS_STRANGER"),
+            "The server's certificate is not trusted: it was not issued by an authority this "
+            "computer trusts");
 }
 
 // The system's answers to each form in turn, and what is taken.
@@ -106,18 +113,10 @@ TEST(Schannel, CredentialsFallBackToTls12WhereTheNewFormIsRefusedOrItsLimitsIgno
 // Wine 8 takes SCH_CREDENTIALS but not its limits, and then offers servers TLS 1.2
 // alone; the refusal says so. (Windows 11 would connect.)
 TEST(Schannel, ServerOfTls13AloneIsToldWhatThisComputerAccepts) {
-  TIdHTTP http;
-  MemoryStream body;
-  try {
-    http.Get(Url("SETUP_TLS_13_ONLY"), body);
-    ADD_FAILURE() << "connected with TLS 1.3";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "The secure connection to the server could not be set up: the server offers no TLS "
-              "version or cipher this computer accepts (only TLS 1.2: this system offers no TLS "
-              "1.3).");
-  }
-  EXPECT_EQ(body.bytes, "");
+  EXPECT_EQ(Refusal("SETUP_TLS_13_ONLY"),
+            "The secure connection to the server could not be set up: the server offers no TLS "
+            "version or cipher this computer accepts (only TLS 1.2: this system offers no TLS "
+            "1.3).");
 }
 
 }  // namespace
