@@ -13,7 +13,8 @@ namespace {
 // What the library decodes into and what a slot inflates into: big enough that system
 // calls do not dominate, small enough that a pool of writers keeps memory flat.
 constexpr std::size_t kChunk = 256 * 1024;
-// What each slot reads and decrypts at a time.
+// What each slot reads and decrypts at a time; a large entry, alone in its writer, takes
+// pieces of kChunk, as the system calls of smaller ones would show in its time.
 constexpr std::size_t kPiece = 64 * 1024;
 // Compressed bytes beyond which an entry, while it has them left, has its writer to
 // itself: carried with others it would wait on their pieces, and it is the one the
@@ -61,7 +62,7 @@ EntryFailure ReadOnly(const std::string& name, int error) {
 }  // namespace
 
 EntryWriter::Slot::Slot(EntryWriter& writer)
-    : decoder(kPiece), sink([this, &writer](const char* data, std::size_t size) {
+    : sink([this, &writer](const char* data, std::size_t size) {
         if (const int error = out->Write(data, size)) return error;
         written += size;
         return writer.liaison_.Written(size) ? 0 : ECANCELED;
@@ -183,7 +184,9 @@ void EntryWriter::Start(Slot& slot, EntryJob job) {
 void EntryWriter::Begin(Slot& slot) {
   for (;;) {
     const EntryJob& job = *slot.job;
-    const auto result = slot.decoder.Begin(fd_, job.stat, places_[job.index], slot.password);
+    const EntryPlace& place = places_[job.index];
+    const std::size_t piece = place.compressedSize >= kLargeEntry ? kChunk : kPiece;
+    const auto result = slot.decoder.Begin(fd_, job.stat, place, slot.password, piece);
     if (!result) return;
     if (result->kind != DecodeResult::kWrongPassword) return End(slot, Decoded(job, *result));
     if (Held() > 1) {

@@ -133,15 +133,16 @@ bool IsRawDecodable(const zip_stat_t& stat, const EntryPlace& place) {
   return stat.encryption_method == ZIP_EM_TRAD_PKWARE && flagged;
 }
 
-RawEntryDecoder::RawEntryDecoder(std::size_t pieceSize) : in_(pieceSize) {}
-
 RawEntryDecoder::~RawEntryDecoder() {
   if (inflater_) inflateEnd(&stream_);
 }
 
 std::optional<DecodeResult> RawEntryDecoder::Begin(NativeFile fd, const zip_stat_t& stat,
                                                    const EntryPlace& place,
-                                                   const std::string& password) {
+                                                   const std::string& password,
+                                                   std::size_t pieceSize) {
+  if (in_.size() < pieceSize) in_.resize(pieceSize);
+  pieceSize_ = pieceSize;
   fd_ = fd;
   offset_ = place.data;
   length_ = place.compressedSize;
@@ -180,7 +181,7 @@ std::optional<DecodeResult> RawEntryDecoder::Begin(NativeFile fd, const zip_stat
 
 std::optional<DecodeResult> RawEntryDecoder::Read() {
   if (piece_ > 0 || length_ == 0) return std::nullopt;
-  const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(length_, in_.size()));
+  const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(length_, pieceSize_));
   // A stored entry's data is its content: more of it than declared is refused unread.
   if (!deflated_ && written_ + part > size_)
     return DecodeResult{DecodeResult::kTooLong, ZIP_ER_INCONS, 0};
@@ -248,11 +249,11 @@ std::optional<DecodeResult> RawEntryDecoder::Ended() {
   return DecodeResult{};
 }
 
-RawEntryReader::RawEntryReader() : decoder_(kChunk), out_(kChunk) {}
+RawEntryReader::RawEntryReader() : out_(kChunk) {}
 
 DecodeResult RawEntryReader::Decode(NativeFile fd, const zip_stat_t& stat, const EntryPlace& place,
                                     const std::string& password, const Sink& sink) {
-  if (auto result = decoder_.Begin(fd, stat, place, password)) return *result;
+  if (auto result = decoder_.Begin(fd, stat, place, password, kChunk)) return *result;
   for (;;) {
     if (auto result = decoder_.Read()) return *result;
     if (auto piece = decoder_.Encrypted()) piece->cipher->Decrypt(piece->data, piece->size);

@@ -67,15 +67,16 @@ using EntrySink = std::function<int(const char* data, std::size_t size)>;
 // entry after entry.
 class RawEntryDecoder {
  public:
-  explicit RawEntryDecoder(std::size_t pieceSize);
+  RawEntryDecoder() = default;
   ~RawEntryDecoder();
   RawEntryDecoder(const RawEntryDecoder&) = delete;
   RawEntryDecoder& operator=(const RawEntryDecoder&) = delete;
 
-  // Starts the entry at place; an encrypted one opens with password only. A result when
-  // it ends at once (kWrongPassword: another password may begin it again).
+  // Starts the entry at place, to be read pieceSize bytes at a time; an encrypted one
+  // opens with password only. A result when it ends at once (kWrongPassword: another
+  // password may begin it again).
   std::optional<DecodeResult> Begin(NativeFile fd, const zip_stat_t& stat, const EntryPlace& place,
-                                    const std::string& password);
+                                    const std::string& password, std::size_t pieceSize);
   // Reads the next piece of the entry's data when it needs one; a result when that fails.
   std::optional<DecodeResult> Read();
   // The piece just read, still to be decrypted; none when there is nothing to decrypt.
@@ -88,7 +89,8 @@ class RawEntryDecoder {
  private:
   std::optional<DecodeResult> Ended();
 
-  std::vector<unsigned char> in_;
+  std::vector<unsigned char> in_;  // as large as the largest piece asked for so far
+  std::size_t pieceSize_ = 0;
   z_stream stream_{};
   bool inflater_ = false;  // stream_ initialised
   NativeFile fd_ = kNoFile;

@@ -39,8 +39,7 @@ void Next(setup::SetupWindow& window) {
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr,
-                 "usage: %s PREFIX PROGRAM-FOLDER BASE-URL ENGINE-SHA256 PASSWORD-FILE\n",
+    std::fprintf(stderr, "usage: %s PREFIX PROGRAM-FOLDER BASE-URL ENGINE-SHA256 PASSWORD-FILE\n",
                  argv[0]);
     return 2;
   }

@@ -2,7 +2,7 @@
 # The user's wait in the program step: the real window on a virtual display (Xvfb), driven
 # by wait-bench (WaitBench.cpp) from Next on the proxy page to the Data page, against one
 # nginx (sendfile on) that offers the engine this build makes, a main.zip of about 320 MiB
-# in 4,103 encrypted entries (bench/make-content.py) and the demo's upgrade.zip, both made
+# in about 4,100 encrypted entries (bench/make-content.py) and the demo's upgrade.zip, both made
 # with zip -P. Its peer does the same work with the tools a shell offers: curl -o of each
 # file in the same order, sha256sum of the engine, unzip -o -q -P of each archive and rm.
 # Once on loopback (best and median of the rounds, in turns) and once with nginx's

@@ -56,8 +56,10 @@ void SpoilEntryData(const fs::path& archive, const std::string& name) {
 // Adds one encrypted entry to an existing archive with Info-ZIP zip: it lands last, and
 // stored when its name ends in .txt.
 void AddEncrypted(const fs::path& archive, const std::string& name, const std::string& data) {
-  const ToolResult made = RunArchiveTool(
-      {{"zip", "-q", "-n", ".txt", "-P", kPassword, "{archive}", name}, {{name, data}}, ReadFile(archive)});
+  const ToolResult made =
+      RunArchiveTool({{"zip", "-q", "-n", ".txt", "-P", kPassword, "{archive}", name},
+                      {{name, data}},
+                      ReadFile(archive)});
   ASSERT_EQ(made.status, 0);
   WriteFile(archive, *made.archive);
 }
