@@ -12,7 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
+#include "app/WindowLanguage.h"
 #include "wizard/FormDesign.h"
 
 namespace {
@@ -31,8 +32,8 @@ void FailOnBoxes() {
   timer->start(20);
 }
 
-void Next(setup::SetupWindow& window) {
-  QTest::mouseClick(window.View().Control(setup::control::kNext), Qt::LeftButton);
+void Next(setup::QtWizardView& view) {
+  QTest::mouseClick(view.Control(setup::control::kNext), Qt::LeftButton);
 }
 
 }  // namespace
@@ -60,28 +61,29 @@ int main(int argc, char** argv) {
   const auto log = setup::OpenSetupLog(files, build);
   const setup::ScopedSetupLog logging(*log);
   setup::SetupWindow window(files, translation, build);
-  window.View().show();
-  if (!QTest::qWaitForWindowExposed(&window.View())) {
+  setup::QtWizardView& view = setup::QtView(window);
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view)) {
     std::fprintf(stderr, "the window did not show\n");
     return 1;
   }
   FailOnBoxes();
-  Next(window);
-  Next(window);
-  window.View().SetDrive('C');
-  Next(window);
-  if (window.View().PageIndex() != setup::kProxySettings) {
-    std::fprintf(stderr, "not on the proxy page but on page %d\n", window.View().PageIndex());
+  Next(view);
+  Next(view);
+  view.SetDrive('C');
+  Next(view);
+  if (view.PageIndex() != setup::kProxySettings) {
+    std::fprintf(stderr, "not on the proxy page but on page %d\n", view.PageIndex());
     return 1;
   }
   // The step runs inside the click, as it does for a user: the click returns with the
   // next page shown.
   const auto start = std::chrono::steady_clock::now();
-  Next(window);
+  Next(view);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (window.View().PageIndex() != setup::kData) {
-    std::fprintf(stderr, "not on the Data page but on page %d\n", window.View().PageIndex());
+  if (view.PageIndex() != setup::kData) {
+    std::fprintf(stderr, "not on the Data page but on page %d\n", view.PageIndex());
     return 1;
   }
   std::printf("%.3f\n", seconds);
