@@ -28,7 +28,7 @@ password='korvane '
 printf '%s\n' "$password" >"$work/password"
 chmod 600 "$work/password"
 catalogue="$work/www/catalogus/korvane"
-mkdir -p "$catalogue" "$work/logs" "$work/src" "$work/home"
+mkdir -p "$catalogue" "$work/src" "$work/home"
 cp "$build/engine/DelZip179.dll" "$catalogue/"
 digest=$(sha256sum "$catalogue/DelZip179.dll" | cut -d' ' -f1)
 "$root/bench/make-content.py" "$work/src"
@@ -44,45 +44,14 @@ prefix="$work/prefix"
 mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
 ln -s ../drive_c "$prefix/dosdevices/c:"
 
-# nginx's workers run as an unprivileged user when started by root.
-chmod -R a+rX "$work"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$root/bench/nginx.sh"
 port=$(free_port)
 limited_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $work/tmp_body;
-  proxy_temp_path $work/tmp_proxy;
-  fastcgi_temp_path $work/tmp_fastcgi;
-  uwsgi_temp_path $work/tmp_uwsgi;
-  scgi_temp_path $work/tmp_scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-  server {
+start_nginx "$work" "$port" "  server {
     listen 127.0.0.1:$limited_port;
     root $work/www;
     limit_rate $rate;
-  }
-}
-CONF
-nginx -p "$work" -e "$work/logs/error.log" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
+  }"
 
 # Xvfb picks a free display and names it once it listens.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
