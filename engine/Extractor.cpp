@@ -129,7 +129,10 @@ class Extraction final : private Liaison {
     std::uint64_t total = 0;
     for (zip_uint64_t i = 0; i < count; ++i) total += EntrySize(i);
     if (!reporter_.Total(total) || !reporter_.Progress(0)) return;
-    const unsigned writers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWriters);
+    // No more writers than entries: a writer costs its buffers whether it writes or not.
+    const auto entries = static_cast<unsigned>(std::min<zip_uint64_t>(count, kMostWriters));
+    const unsigned writers =
+        std::clamp(std::min(std::thread::hardware_concurrency(), entries), 1u, kMostWriters);
     capacity_ = writers * EntryWriter::kTogether;
     for (unsigned i = 0; i < writers; ++i) threads_.emplace_back([this] { Work(); });
     for (zip_uint64_t i = 0; i < count && !stop_; ++i) {
