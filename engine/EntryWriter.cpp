@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include "engine/SystemFiles.h"
 
@@ -65,7 +66,10 @@ EntryWriter::Slot::Slot(EntryWriter& writer)
     : sink([this, &writer](const char* data, std::size_t size) {
         if (const int error = out->Write(data, size)) return error;
         written += size;
-        return writer.liaison_.Written(size) ? 0 : ECANCELED;
+        // Told a chunk at a time, as each report costs the caller's thread its turn.
+        unposted += size;
+        if (unposted < kChunk) return writer.liaison_.Stopping() ? ECANCELED : 0;
+        return writer.liaison_.Written(std::exchange(unposted, 0)) ? 0 : ECANCELED;
       }) {}
 
 EntryWriter::EntryWriter(const dz_extract_request& request, NativeFile fd,
@@ -234,6 +238,7 @@ void EntryWriter::Finish(Slot& slot, const DecodeResult& result) {
 // The file is gone or in place before the caller hears of it.
 void EntryWriter::End(Slot& slot, Outcome failure) {
   slot.out.reset();
+  if (slot.unposted > 0) liaison_.Written(std::exchange(slot.unposted, 0));
   EntryJob job = std::move(*slot.job);
   slot.job.reset();
   slot.parked = false;

@@ -53,6 +53,8 @@ class Liaison {
   virtual void Ended(EntryJob job, std::optional<EntryFailure> failure, std::uint64_t written) = 0;
   // Bytes just written; false once the caller asked to stop.
   virtual bool Written(std::uint64_t bytes) = 0;
+  // Whether the caller asked to stop, asked between two reports of bytes.
+  virtual bool Stopping() const = 0;
   // A further password after one failed, when the caller has one.
   virtual std::optional<std::string> Password(zip_uint64_t index, const std::string& name) = 0;
 };
@@ -83,7 +85,8 @@ class EntryWriter {
     RawEntryReader::Sink sink;  // into out
     std::string password;
     std::uint64_t written = 0;
-    bool parked = false;  // waits for a password until it is the writer's only entry
+    std::uint64_t unposted = 0;  // of written, not yet told
+    bool parked = false;         // waits for a password until it is the writer's only entry
   };
 
   void Step();

@@ -411,6 +411,7 @@ class Extraction final : private Liaison {
     posted_.notify_one();
     return !stop_;
   }
+  bool Stopping() const override { return stop_; }
   std::optional<std::string> Password(zip_uint64_t index, const std::string& name) override {
     std::promise<std::optional<std::string>> answer;
     auto future = answer.get_future();
