@@ -54,47 +54,15 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/catalogus/korvane
   openssl x509 -in ca.pem -outform DER -out ca.der
 )
 
-# nginx's workers run as an unprivileged user when started by root.
-chmod -R a+rX "$work"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$root/bench/nginx.sh"
 port=$(free_port)
 tls_port=$(free_port)
-
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $work/tmp_body;
-  proxy_temp_path $work/tmp_proxy;
-  fastcgi_temp_path $work/tmp_fastcgi;
-  uwsgi_temp_path $work/tmp_uwsgi;
-  scgi_temp_path $work/tmp_scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-  server {
+start_nginx "$work" "$port" "  server {
     listen 127.0.0.1:$tls_port ssl;
     ssl_certificate $work/tls/server.pem;
     ssl_certificate_key $work/tls/server.key;
     root $work/www;
-  }
-}
-CONF
-nginx -p "$work" -e "$work/logs/error.log" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
+  }"
 
 bytes=$((size_mib * 1024 * 1024))
 export SSL_CERT_FILE="$work/tls/ca.pem"
