@@ -105,16 +105,15 @@ std::vector<std::string> UnreadableTexts(QtWizardView& view, const QString& save
   if (!saveAs.isEmpty()) shot.save(saveAs);
   const int page = view.PageIndex();
   auto fail = [&](QWidget* w, const std::string& why) {
-    problems.push_back("page " + std::to_string(page) + " " + w->objectName().toStdString() +
-                       ": " + why);
+    problems.push_back("page " + std::to_string(page) + " " + w->objectName().toStdString() + ": " +
+                       why);
   };
   std::vector<QWidget*> texts;
   auto* pages = qobject_cast<QStackedWidget*>(view.Control(control::kPages));
   for (QWidget* w : pages->currentWidget()->findChildren<QWidget*>()) texts.push_back(w);
-  for (QWidget* w : view.Control(control::kButtonBar)->findChildren<QWidget*>())
-    texts.push_back(w);
-  QWidget* front = view.Control(view.Front() == FrontButton::Finish ? control::kFinish
-                                                                     : control::kNext);
+  for (QWidget* w : view.Control(control::kButtonBar)->findChildren<QWidget*>()) texts.push_back(w);
+  QWidget* front =
+      view.Control(view.Front() == FrontButton::Finish ? control::kFinish : control::kNext);
   for (QWidget* w : texts) {
     auto* label = qobject_cast<QLabel*>(w);
     auto* button = qobject_cast<QAbstractButton*>(w);
@@ -125,8 +124,8 @@ std::vector<std::string> UnreadableTexts(QtWizardView& view, const QString& save
     if (auto* push = qobject_cast<QPushButton*>(w)) {
       const CaptionReading caption = ReadCaption(view, *push);
       if (w == front)
-        figures.push_back("page " + std::to_string(page) + " " + push->text().toStdString() +
-                          ": " + caption.Describe().toStdString());
+        figures.push_back("page " + std::to_string(page) + " " + push->text().toStdString() + ": " +
+                          caption.Describe().toStdString());
       if (caption.contrast < 4.5) fail(w, "caption " + caption.Describe().toStdString());
       continue;
     }
@@ -137,10 +136,8 @@ std::vector<std::string> UnreadableTexts(QtWizardView& view, const QString& save
       QStyleOptionButton option;
       option.initFrom(button);
       const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
-      const QRect indicator =
-          w->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator
-                                           : QStyle::SE_CheckBoxIndicator,
-                                     &option, w);
+      const QRect indicator = w->style()->subElementRect(
+          radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, w);
       area.setLeft(area.left() + indicator.right() + 1);
       // The middle of an empty indicator is as light as the page around it; a chosen
       // radio button's dot stands out from it.
