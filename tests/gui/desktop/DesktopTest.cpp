@@ -7,13 +7,9 @@
 //   its partial file; the close box ends it too;
 // - Return presses Next from a focused radio button or check box, whatever the theme;
 // - every caption reads on every page, in the theme's palette and in a dark one.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformtheme.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,6 +33,7 @@
 #include "app/Startup.h"
 #include "gui/desktop/RealInput.h"
 #include "gui/window/Readability.h"
+#include "gui/window/ScriptedServer.h"
 #include "platform/qt/WindowFonts.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
@@ -79,8 +76,7 @@ std::string ExpectedTheme() {
 
 std::string RunName() {
   std::string name = qEnvironmentVariable("QT_QPA_PLATFORMTHEME", "generic").toStdString();
-  if (const QByteArray gtk = qgetenv("GTK_THEME"); !gtk.isEmpty())
-    name += "-" + gtk.toStdString();
+  if (const QByteArray gtk = qgetenv("GTK_THEME"); !gtk.isEmpty()) name += "-" + gtk.toStdString();
   std::replace(name.begin(), name.end(), ':', '-');
   return name;
 }
@@ -92,80 +88,22 @@ class TricklingServer {
   // Half a minute at this pace: long enough for every test to act in the middle of it.
   static constexpr std::size_t kSize = 6000;
 
-  TricklingServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
-    if (::bind(listener_, any, size) == 0 && ::listen(listener_, 4) == 0 &&
-        ::getsockname(listener_, any, &size) == 0) {
-      port_ = ntohs(address.sin_port);
-      thread_ = std::thread([this] { Serve(); });
-    }
-  }
-  ~TricklingServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(listener_);
-  }
-
-  std::string BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
-  }
+  std::string BaseUrl() const { return server_.BaseUrl(); }
   std::size_t Sent() const { return sent_; }
-  // Whether the client went away before the body was all sent.
-  bool LeftEarly() const { return leftEarly_; }
 
  private:
-  void Serve() {
-    for (bool first = true; !stop_; first = false) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::string request;
-      char chunk[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0) break;
-        request.append(chunk, static_cast<std::size_t>(got));
-      }
-      if (first) {
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
-                                 "\r\nConnection: close\r\n\r\n";
-        Send(fd, head.data(), head.size());
-        while (!stop_ && sent_ < kSize) {
-          if (!Send(fd, "e", 1)) {
-            leftEarly_ = true;
-            break;
-          }
-          ++sent_;
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      } else {
-        static const std::string missing =
-            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        Send(fd, missing.data(), missing.size());
-      }
-      ::close(fd);
+  void AnswerFirst(int fd) {
+    test::ScriptedServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
+                                       "\r\nConnection: close\r\n\r\n");
+    while (!server_.Stopping() && sent_ < kSize && test::ScriptedServer::Send(fd, "e")) {
+      ++sent_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-  }
-  static bool Send(int fd, const char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
   }
 
-  int listener_ = -1;
-  int port_ = 0;
   std::atomic<std::size_t> sent_{0};
-  std::atomic<bool> leftEarly_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  test::ScriptedServer server_{
+      [this](int fd) { AnswerFirst(fd); }};  // last: its thread uses the rest
 };
 
 // The user, on a thread of their own: they act when they act, not when the window
@@ -239,7 +177,7 @@ class DesktopTest : public ::testing::Test {
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
     const char* dispatcher = QAbstractEventDispatcher::instance()->metaObject()->className();
     EXPECT_STREQ(dispatcher, qEnvironmentVariableIsSet("QT_NO_GLIB") ? "QXcbUnixEventDispatcher"
-                                                                      : "QXcbGlibEventDispatcher");
+                                                                     : "QXcbGlibEventDispatcher");
     QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme();
     ASSERT_NE(theme, nullptr);
     EXPECT_NE(std::string(typeid(*theme).name()).find(ExpectedTheme()), std::string::npos)
@@ -254,8 +192,8 @@ class DesktopTest : public ::testing::Test {
     window_.reset();
     translation_ = std::make_unique<TranslationPlatform>(SETUP_BINARY_DIR "/app");
     SetTranslationIgnoreRules(translation_->Translator());
-    window_ = std::make_unique<SetupWindow>(*files_, *translation_,
-                                            BuildConfiguration{{baseUrl, std::string(64, '0')}, ""});
+    window_ = std::make_unique<SetupWindow>(
+        *files_, *translation_, BuildConfiguration{{baseUrl, std::string(64, '0')}, ""});
     view().show();
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
@@ -304,6 +242,34 @@ class DesktopTest : public ::testing::Test {
     EXPECT_TRUE(done);
   }
 
+  // During the download, the user clicks Cancel; once the question shows, answer gives
+  // the user's answer, and then afterwards (when given) is called on every tick until
+  // it returns true, once it has given the last input.
+  void CancelDuringTheDownload(const std::function<void(QMessageBox&)>& answer,
+                               const std::function<bool()>& afterwards) {
+    enum { kClickCancel, kWaitForQuestion, kAfterwards } stage = kClickCancel;
+    DownloadWhile([&] {
+      switch (stage) {
+        case kClickCancel:
+          user_->Do([at = Middle(view().Control(control::kCancel))](
+                        test::RealInput& input) { input.Click(at); },
+                    true);
+          stage = kWaitForQuestion;
+          return false;
+        case kWaitForQuestion:
+          if (QMessageBox* box = Question()) {
+            answer(*box);
+            stage = kAfterwards;
+            return !afterwards;
+          }
+          return false;
+        case kAfterwards:
+          return afterwards();
+      }
+      return false;
+    });
+  }
+
   // The question box once it shows on the display and has the keyboard, or nullptr.
   static QMessageBox* Question() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -324,31 +290,18 @@ class DesktopTest : public ::testing::Test {
 // A real click on Cancel while the server trickles: the question, No preselected; a
 // real click on Yes ends the download at once and removes its partial file.
 TEST_F(DesktopTest, CancelClickedDuringATricklingDownloadEndsItOnYes) {
-  enum { kClickCancel, kWaitForQuestion } stage = kClickCancel;
   QString title, preselected;
   QElapsedTimer sinceYes;
-  DownloadWhile([&] {
-    switch (stage) {
-      case kClickCancel:
-        user_->Do([at = Middle(view().Control(control::kCancel))](test::RealInput& input) {
-          input.Click(at);
-        }, true);
-        stage = kWaitForQuestion;
-        return false;
-      case kWaitForQuestion:
-        if (QMessageBox* box = Question()) {
-          title = box->windowTitle();
-          preselected = box->defaultButton() ? box->defaultButton()->text() : QString();
-          user_->Do([at = Middle(box->button(QMessageBox::Yes))](test::RealInput& input) {
-            input.Click(at);
-          }, false);
-          sinceYes.start();
-          return true;
-        }
-        return false;
-    }
-    return false;
-  });
+  CancelDuringTheDownload(
+      [&](QMessageBox& box) {
+        title = box.windowTitle();
+        preselected = box.defaultButton() ? box.defaultButton()->text() : QString();
+        user_->Do([at = Middle(box.button(QMessageBox::Yes))](
+                      test::RealInput& input) { input.Click(at); },
+                  false);
+        sinceYes.start();
+      },
+      nullptr);
   const qint64 afterYes = sinceYes.isValid() ? sinceYes.elapsed() : -1;
   std::cout << "download ended " << afterYes << " ms after Yes, " << server_.Sent() << " of "
             << TricklingServer::kSize << " bytes sent\n";
@@ -363,24 +316,11 @@ TEST_F(DesktopTest, CancelClickedDuringATricklingDownloadEndsItOnYes) {
 // Return in the question answers No, the preselected answer: the download goes on.
 // Then the close box, clicked while the server still trickles, ends it at once.
 TEST_F(DesktopTest, ReturnInTheCancelQuestionAnswersNoAndTheCloseBoxEndsTheDownload) {
-  enum { kClickCancel, kWaitForQuestion, kWaitForNo } stage = kClickCancel;
   bool wentOn = false;
   std::size_t sentAtNo = 0;
-  DownloadWhile([&] {
-    switch (stage) {
-      case kClickCancel:
-        user_->Do([at = Middle(view().Control(control::kCancel))](test::RealInput& input) {
-          input.Click(at);
-        }, true);
-        stage = kWaitForQuestion;
-        return false;
-      case kWaitForQuestion:
-        if (Question()) {
-          user_->Do([](test::RealInput& input) { input.Key("Return"); }, false);
-          stage = kWaitForNo;
-        }
-        return false;
-      case kWaitForNo:
+  CancelDuringTheDownload(
+      [&](QMessageBox&) { user_->Do([](test::RealInput& input) { input.Key("Return"); }, false); },
+      [&] {
         if (Question()) return false;
         if (sentAtNo == 0) sentAtNo = server_.Sent();
         // The download goes on past the answer before the close box is clicked.
@@ -389,9 +329,7 @@ TEST_F(DesktopTest, ReturnInTheCancelQuestionAnswersNoAndTheCloseBoxEndsTheDownl
         user_->Do([window = view().winId()](test::RealInput& input) { input.AskToClose(window); },
                   true);
         return true;
-    }
-    return false;
-  });
+      });
   EXPECT_TRUE(wentOn);
   EXPECT_TRUE(view().WasClosed());
   EXPECT_LT(server_.Sent(), TricklingServer::kSize);
@@ -428,29 +366,12 @@ TEST_F(DesktopTest, ReturnPressesNextFromAFocusedRadioButtonOrCheckBox) {
   EXPECT_EQ(nextPressed, 1);
 }
 
-QPalette DarkPalette() {
-  QPalette dark;
-  const QColor window(0x30, 0x30, 0x30), base(0x20, 0x20, 0x20), text(0xee, 0xee, 0xee);
-  dark.setColor(QPalette::Window, window);
-  dark.setColor(QPalette::WindowText, text);
-  dark.setColor(QPalette::Base, base);
-  dark.setColor(QPalette::Text, text);
-  dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
-  dark.setColor(QPalette::ButtonText, text);
-  dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-  dark.setColor(QPalette::HighlightedText, Qt::white);
-  dark.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
-  dark.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
-  dark.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
-  return dark;
-}
-
 // Every page, in both languages and with both fonts, in the theme's own palette and in
 // a dark one: every caption reads, the front button's measured on its own pixels.
 TEST_F(DesktopTest, EveryCaptionReadsInTheThemesPaletteAndADarkOne) {
   const QPalette before = QApplication::palette();
   for (const bool dark : {false, true}) {
-    if (dark) QApplication::setPalette(DarkPalette());
+    if (dark) QApplication::setPalette(test::DarkPalette());
     for (const bool fallback : {false, true}) {
       UseFallbackWindowFont(fallback);
       for (const bool french : {false, true}) {
@@ -460,8 +381,8 @@ TEST_F(DesktopTest, EveryCaptionReadsInTheThemesPaletteAndADarkOne) {
         Open("http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/");
         if (french) test::ChooseFrench(view());
         std::vector<std::string> figures;
-        const QString folder = QString::fromStdString(
-            SETUP_BINARY_DIR "/pages/desktop/" + RunName() + "/" + run);
+        const QString folder =
+            QString::fromStdString(SETUP_BINARY_DIR "/pages/desktop/" + RunName() + "/" + run);
         EXPECT_EQ(test::UnreadableTextsOnEveryPage(view(), folder, figures),
                   std::vector<std::string>{});
         for (const std::string& figure : figures)

@@ -21,8 +21,8 @@ class Xvfb {
     if (pid_ == 0) {
       ::close(pipeFds[0]);
       const std::string fd = std::to_string(pipeFds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(pipeFds[1]);

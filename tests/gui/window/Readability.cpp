@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -174,6 +175,29 @@ void ChooseFrench(QtWizardView& view) {
   view.ShowPage(kSelectTaal);
   qobject_cast<QAbstractButton*>(view.Control(control::kFrench))->click();
   qobject_cast<QAbstractButton*>(view.Control(control::kNext))->click();
+}
+
+QPalette DarkPalette() {
+  QPalette dark;
+  const QColor window(0x30, 0x30, 0x30), base(0x20, 0x20, 0x20), text(0xee, 0xee, 0xee);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, text);
+  dark.setColor(QPalette::Base, base);
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::Text, text);
+  dark.setColor(QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+  dark.setColor(QPalette::ButtonText, text);
+  dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::ToolTipBase, base);
+  dark.setColor(QPalette::ToolTipText, text);
+  dark.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+  dark.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+  dark.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+  dark.setColor(QPalette::Mid, QColor(0x28, 0x28, 0x28));
+  dark.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+  dark.setColor(QPalette::Shadow, Qt::black);
+  return dark;
 }
 
 }  // namespace setup::test

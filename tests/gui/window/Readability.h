@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPalette>
 #include <QRgb>
 #include <QString>
 
@@ -55,6 +56,9 @@ std::vector<std::string> UnreadableTexts(QtWizardView& view, const QString& save
 // Finish in front, as the wizard shows them.
 std::vector<std::string> UnreadableTextsOnEveryPage(QtWizardView& view, const QString& folder,
                                                     std::vector<std::string>& figures);
+
+// A dark desktop palette: light text on dark windows, fields and buttons.
+QPalette DarkPalette();
 
 // Chooses French on the first page and applies it with Next.
 void ChooseFrench(QtWizardView& view);
