@@ -3,8 +3,8 @@
 // that QT_QPA_PLATFORMTHEME names (gnome, gtk3, or none), driven by input that comes
 // through the X server as a user's does, not by events handed to the toolkit:
 // - during a download from a server that trickles, a click on Cancel asks its
-//   question, Return answers No, a click on Yes ends the download at once and removes
-//   its partial file; the close box ends it too;
+//   question, Return answers No, a click on Yes ends the download at once, removes its
+//   partial file and shows the Abort page; the close box ends it too;
 // - Return presses Next from a focused radio button or check box, whatever the theme;
 // - every caption reads on every page, in the theme's palette and in a dark one.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "gui/desktop/RealInput.h"
 #include "gui/window/Readability.h"
 #include "gui/window/ScriptedServer.h"
@@ -198,7 +198,7 @@ class DesktopTest : public ::testing::Test {
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
   }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   QPoint Middle(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
   std::filesystem::path Engine() const {
     return prefix_->Path() / "drive_c" / "KORVANEMAIN" / "DelZip179.dll";
@@ -288,7 +288,8 @@ class DesktopTest : public ::testing::Test {
 };
 
 // A real click on Cancel while the server trickles: the question, No preselected; a
-// real click on Yes ends the download at once and removes its partial file.
+// real click on Yes ends the download at once, removes its partial file and shows the
+// Abort page.
 TEST_F(DesktopTest, CancelClickedDuringATricklingDownloadEndsItOnYes) {
   QString title, preselected;
   QElapsedTimer sinceYes;
@@ -309,8 +310,10 @@ TEST_F(DesktopTest, CancelClickedDuringATricklingDownloadEndsItOnYes) {
   EXPECT_EQ(preselected, "&Nee");
   EXPECT_LT(server_.Sent(), TricklingServer::kSize);
   EXPECT_FALSE(std::filesystem::exists(Engine()));
-  // The run ends where a confirmed Cancel leaves it during a download.
-  EXPECT_TRUE(view().WasClosed() || view().PageIndex() == kAbort);
+  EXPECT_FALSE(view().WasClosed());
+  EXPECT_EQ(view().PageIndex(), kAbort);
+  EXPECT_EQ(view().Front(), FrontButton::Finish);
+  EXPECT_FALSE(view().CancelVisible());
 }
 
 // Return in the question answers No, the preselected answer: the download goes on.

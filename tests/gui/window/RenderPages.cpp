@@ -10,7 +10,7 @@
 #include <QTest>
 #include <iostream>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "gui/window/Readability.h"
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/WindowFonts.h"
@@ -31,14 +31,14 @@ void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
   const auto pages = MainFormDesign().PagesOf(MainFormDesign().Find(control::kPages)->name);
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
-    window.View().ShowPage(i);
-    if (i == kInstallMain) window.View().SetProgressPosition(40);
-    if (i == kEinde) window.View().BringFinishToFront();
+    QtView(window).ShowPage(i);
+    if (i == kInstallMain) QtView(window).SetProgressPosition(40);
+    if (i == kEinde) QtView(window).BringFinishToFront();
     const QString file =
         QStringLiteral("%1/%2-%3.png").arg(folder).arg(i).arg(FromUtf8(pages[i]->text));
-    EXPECT_TRUE(window.View().grab().save(file)) << file.toStdString();
+    EXPECT_TRUE(QtView(window).grab().save(file)) << file.toStdString();
     std::vector<std::string> figures;
-    EXPECT_EQ(test::UnreadableTexts(window.View(), QString(), figures), std::vector<std::string>{})
+    EXPECT_EQ(test::UnreadableTexts(QtView(window), QString(), figures), std::vector<std::string>{})
         << file.toStdString();
     for (const std::string& figure : figures) std::cout << "front button " << figure << "\n";
   }
@@ -50,7 +50,7 @@ std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
   std::vector<std::string> problems;
   const FormResource& design = MainFormDesign();
   for (const auto& c : design.components) {
-    QWidget* w = window.View().Control(c.id);
+    QWidget* w = QtView(window).Control(c.id);
     auto* label = dynamic_cast<DesignLabel*>(w);
     auto* choice = qobject_cast<QAbstractButton*>(w);
     const QString text = label ? label->text() : choice ? choice->text() : QString();
@@ -78,7 +78,7 @@ std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
       fail(QStringLiteral("runs out of its page to %1,%2").arg(ink.right()).arg(ink.bottom()));
     for (const auto* other : design.ChildrenOf(c.parent)) {
       if (other->kind == ControlKind::Label || other->id == c.id) continue;
-      QWidget* field = window.View().Control(other->id);
+      QWidget* field = QtView(window).Control(other->id);
       if (field && !field->isHidden() && ink.intersects(field->geometry()))
         fail("runs under " + FromUtf8(other->name));
     }
@@ -98,14 +98,14 @@ void RenderAndCheck(bool fallback) {
     TranslationPlatform translation(SETUP_BINARY_DIR "/app");
     SetTranslationIgnoreRules(translation.Translator());
     SetupWindow window(files, translation, CompiledConfiguration());
-    window.View().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+    QtView(window).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&QtView(window)));
     if (!fallback) {
       EXPECT_EQ(QFontInfo(WindowFont()).family(), "Tahoma");
     }
     if (french) {
-      test::ChooseFrench(window.View());
-      ASSERT_EQ(window.View().PageIndex(), kStart);
+      test::ChooseFrench(QtView(window));
+      ASSERT_EQ(QtView(window).PageIndex(), kStart);
     }
     const QString language = french ? QStringLiteral("fr") : QStringLiteral("nl");
     RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/%2").arg(font, language));

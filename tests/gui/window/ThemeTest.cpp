@@ -6,7 +6,7 @@
 #include <QTest>
 #include <iostream>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "gui/window/Readability.h"
 #include "platform/qt/WindowFonts.h"
 #include "support/ChildProcess.h"
@@ -36,7 +36,7 @@ TEST(ThemeTest, EveryTextIsReadableUnderADarkTheme) {
           files, translation,
           {{"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/", ""},
            ""});
-      QtWizardView& view = window.View();
+      QtWizardView& view = QtView(window);
       view.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
       if (french) test::ChooseFrench(view);
