@@ -174,7 +174,9 @@ void TfrmMain::ShowError(std::string_view message) {
 void TfrmMain::btCANCELClick() {
   const std::string question =
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
-  if (!ShowQuestion(view_, question)) return;
+  // No is preselected: a Return meant for the wizard's front button must not end the
+  // installation.
+  if (!ShowQuestion(view_, question, DefaultAnswer::No)) return;
   if (downloading_) {
     // A download would otherwise go on to its end, however slow the server: it ends
     // first, and the Abort page follows once the step has let go of its file.

@@ -43,6 +43,12 @@ class ButtonBar final : public QFrame {
   }
 };
 
+// Return or Enter, alone or from the keypad.
+bool IsPlainEnter(const QKeyEvent& event) {
+  const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  return enter && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // A push button that Return and Enter press when it has the focus, as Space does: the
 // keys a Windows user expects to work on a focused button.
 class PushButton final : public QPushButton {
@@ -51,13 +57,47 @@ class PushButton final : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (IsPlainEnter(*event)) {
       event->accept();
       click();
       return;
     }
     QPushButton::keyPressEvent(event);
+  }
+};
+
+// A radio button or check box that leaves Return and Enter to the window, which presses
+// its front button with them, whatever keys the desktop's theme lets press a button
+// (GNOME's and GTK's take Return and Enter too, which would swallow them here). Space
+// still chooses it. Its indicator stands on the window's white, so it takes the window's
+// own pair of colours: a dark theme's dark field would make an empty circle look
+// filled, as if chosen.
+template <typename Choice>
+class ChoiceButton final : public Choice {
+ public:
+  ChoiceButton(const QString& text, QWidget* parent) : Choice(text, parent) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6d, 0x6d, 0x6d));
+    this->setPalette(palette);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (IsPlainEnter(*event)) {
+      event->ignore();
+      return;
+    }
+    Choice::keyPressEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (IsPlainEnter(*event)) {
+      event->ignore();
+      return;
+    }
+    Choice::keyReleaseEvent(event);
   }
 };
 
@@ -143,12 +183,12 @@ class Builder {
         return label;
       }
       case ControlKind::RadioButton: {
-        auto* radio = new QRadioButton(text, parent);
+        auto* radio = new ChoiceButton<QRadioButton>(text, parent);
         radio->setChecked(d.checked);
         return radio;
       }
       case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(text, parent);
+        auto* box = new ChoiceButton<QCheckBox>(text, parent);
         box->setChecked(d.checked);
         return box;
       }

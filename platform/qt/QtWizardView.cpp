@@ -1,6 +1,7 @@
 #include "platform/qt/QtWizardView.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/qt/DesignLabel.h"
@@ -104,37 +106,58 @@ double Contrast(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// A theme's style may draw a button (the default one above all) on a colour of its own
-// making, which the theme's button text does not always stand out from. The button is
-// drawn once to see what it is drawn on; when its text would not read, it is drawn in
-// black or white, whichever stands out more.
+// A theme's style may draw a button (the default one above all) on a face of its own
+// making, a gradient under a frame in the highlight colour, which the theme's button
+// text does not always stand out from. The face is drawn, in each state the user may
+// see it in, and the caption's colour is weighed against every pixel of it where the
+// caption may stand, clear of the frame: the theme's own colour where it reads on all
+// of them, else black or white, whichever reads better on the worst of them. A
+// disabled button keeps the theme's dimmed colour.
 void KeepTextReadable(QPushButton* button) {
+  const QPalette inherited = button->parentWidget()->palette();
   QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText,
-                   button->parentWidget()->palette().color(QPalette::ButtonText));
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::ButtonText, inherited.color(group, QPalette::ButtonText));
   button->setPalette(palette);
+
   QStyleOptionButton option;
   option.initFrom(button);
   option.rect = QRect(QPoint(0, 0), button->size());
+  option.text = button->text();
+  option.state |= QStyle::State_Enabled;
   if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
-  QImage drawn(button->size(), QImage::Format_ARGB32_Premultiplied);
-  drawn.fill(button->parentWidget()->palette().color(QPalette::Window));
-  {
-    QPainter painter(&drawn);
-    button->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, button);
+  QStyle* style = button->style();
+  QRect caption = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const int frame = std::max(style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button), 1);
+  caption = caption.intersected(option.rect.adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1));
+  if (caption.isEmpty()) return;
+  std::set<QRgb> face;
+  const QStyle::State states[] = {QStyle::State_None, QStyle::State_MouseOver,
+                                  QStyle::State_HasFocus, QStyle::State_Sunken};
+  for (const QStyle::State extra : states) {
+    QStyleOptionButton drawn = option;
+    drawn.state |= extra;
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(inherited.color(QPalette::Window));
+    {
+      QPainter painter(&image);
+      style->drawControl(QStyle::CE_PushButtonBevel, &drawn, &painter, button);
+    }
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+      for (int x = caption.left(); x <= caption.right(); ++x) face.insert(image.pixel(x, y));
   }
-  std::map<QRgb, int> counts;
-  for (int y = 0; y < drawn.height(); ++y)
-    for (int x = 0; x < drawn.width(); ++x) ++counts[drawn.pixel(x, y) | 0xff000000u];
-  if (counts.empty()) return;
-  const QColor behind(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                        return a.second < b.second;
-                      })->first);
+  auto worst = [&face](QColor text) {
+    double least = 21;
+    for (const QRgb pixel : face) least = std::min(least, Contrast(text, QColor(pixel)));
+    return least;
+  };
   constexpr double kReadable = 4.5;
-  if (Contrast(palette.color(QPalette::ButtonText), behind) >= kReadable) return;
-  const QColor text =
-      Contrast(Qt::black, behind) >= Contrast(Qt::white, behind) ? Qt::black : Qt::white;
-  palette.setColor(QPalette::ButtonText, text);
+  if (worst(palette.color(QPalette::Active, QPalette::ButtonText)) >= kReadable &&
+      worst(palette.color(QPalette::Inactive, QPalette::ButtonText)) >= kReadable)
+    return;
+  const QColor text = worst(Qt::black) >= worst(Qt::white) ? Qt::black : Qt::white;
+  palette.setColor(QPalette::Active, QPalette::ButtonText, text);
+  palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
   button->setPalette(palette);
 }
 
@@ -383,8 +406,16 @@ void QtWizardView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+// A pass that held input back leaves the desktop's clicks, keys and close requests in
+// the platform's own queue, set aside from what it reads next. The X11 platform under
+// GLib's dispatcher looks at that queue only once it was woken by new events from the
+// display: without a wake-up the input set aside waits for the next thing the display
+// sends, and a pass that holds input back again sets it aside once more, so that a
+// click during a download would never be delivered. The dispatcher is woken first, so
+// that this pass takes what was held back.
 void QtWizardView::ProcessMessages() {
   CloseIfAsked();
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
