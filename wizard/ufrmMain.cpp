@@ -174,7 +174,8 @@ void TfrmMain::ShowError(std::string_view message) {
 void TfrmMain::btCANCELClick() {
   const std::string question =
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
-  if (!ShowQuestion(view_, question)) return;
+  // No is preselected: a Return pressed without reading never ends the installation.
+  if (!ShowQuestion(view_, question, DefaultAnswer::No)) return;
   if (downloading_) {
     // A download would otherwise go on to its end, however slow the server.
     LogEvent("Cancelled by the user during a download: the download ends, the window closes");

@@ -330,7 +330,7 @@ TEST(Navigation, CancelLeadsToAbortOnYesOnlyFromEveryPage) {
       w.Cancel(yes);
       const std::string question =
           "Question WAARSCHUWING|De installatie is niet voltooid.\rBent u zeker ?|" +
-          std::string(yes ? "Yes" : "No");
+          std::string(yes ? "Yes" : "No") + "|No preselected";
       if (yes) {
         EXPECT_THAT(w.view.log, ElementsAre(question, "ShowPage 8", "HideCancel", "FinishToFront"));
         EXPECT_EQ(w.view.page, kAbort);
