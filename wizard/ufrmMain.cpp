@@ -12,8 +12,8 @@
 
 namespace setup {
 
-TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
-                   WindowsEnvironment& windows)
+TfrmMain::TfrmMain(IWizardView& view, IWindowLanguage& languages, IInstallSteps& steps,
+                   IWindowsEnvironment& windows)
     : view_(view), languages_(languages), steps_(steps), windows_(windows) {}
 
 void TfrmMain::FormCreate() {
@@ -177,12 +177,17 @@ void TfrmMain::btCANCELClick() {
   // No is preselected: a Return pressed without reading never ends the installation.
   if (!ShowQuestion(view_, question, DefaultAnswer::No)) return;
   if (downloading_) {
-    // A download would otherwise go on to its end, however slow the server.
-    LogEvent("Cancelled by the user during a download: the download ends, the window closes");
+    // A download would otherwise go on to its end, however slow the server: it ends
+    // first, and the Abort page follows once the step has let go of its file.
+    LogEvent("Cancelled by the user during a download: the download ends, Abort page");
     downloadCancelled_ = true;
     return;
   }
   LogEvent("Cancelled by the user: Abort page");
+  ShowAbortPage();
+}
+
+void TfrmMain::ShowAbortPage() {
   view_.ShowPage(view_.PageCount() - 1);
   view_.HideCancel();
   view_.BringFinishToFront();
@@ -240,7 +245,7 @@ void TfrmMain::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EAbort&) {
-    if (std::exchange(downloadCancelled_, false)) view_.Close();
+    if (std::exchange(downloadCancelled_, false) && !view_.WasClosed()) ShowAbortPage();
   } catch (const Exception& error) {
     ShowErrorReport(view_, error.Message());
   } catch (const std::exception& error) {
