@@ -265,6 +265,9 @@ http {
         folder = os.environ.get("SETUP_ROAD_SCREENSHOTS")
         if not folder:
             return
+        for tool, package in (("xwd", "x11-apps"), ("convert", "imagemagick")):
+            if not shutil.which(tool):
+                raise SystemExit("SETUP_ROAD_SCREENSHOTS needs %s (apt install %s)" % (tool, package))
         os.makedirs(folder, exist_ok=True)
         name = os.path.join(folder, "%s-%s.png" % (ROAD, re.sub(r"\W+", "-", what).strip("-")))
         picture = subprocess.run(["xwd", "-root", "-silent", "-display", self.env["DISPLAY"]],
