@@ -14,6 +14,8 @@ and the Cancel question answered with Return (No).
 
 SETUP_ROAD_DPI sets the prefix's resolution (96 unless given) and SETUP_ROAD_SCREENSHOTS
 names a folder for a PNG of the display at each page."""
+import datetime
+import glob
 import http.server
 import os
 import re
@@ -87,7 +89,7 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    # On the slow roads main.zip comes a byte at a time after its first block, for far
+    # On the slow roads main.zip comes a byte every half second after its first 8 KiB, far
     # longer than any road waits, until the client lets go.
     trickling = threading.Event()
     let_go = threading.Event()
@@ -103,10 +105,10 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         try:
-            self.wfile.write(body[:65536])
+            self.wfile.write(body[:8192])
             self.wfile.flush()
             Recorder.trickling.set()
-            for byte in body[65536:65536 + 600]:
+            for byte in body[8192:8192 + 600]:
                 self.wfile.write(bytes([byte]))
                 self.wfile.flush()
                 time.sleep(0.5)
@@ -414,6 +416,21 @@ def cancel_by_keyboard(road):
     expect_requests(road, [])
 
 
+def log_delay(road, first, then):
+    """The time between two lines of the road's setup log, as the program stamped them."""
+    logs = glob.glob(os.path.join(road.prefix, "drive_c", "users", "*", "Temp", "Setup Log*.txt"))
+    stamps = {}
+    for name in logs:
+        with open(name, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                for key in (first, then):
+                    if key in line[25:] and key not in stamps:
+                        stamps[key] = datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S.%f")
+    if len(stamps) < 2:
+        return "(not in the log)"
+    return "%.3f s" % (stamps[then] - stamps[first]).total_seconds()
+
+
 def left_during_download(road, cancel):
     """Next on the proxy page starts the downloads; while main.zip trickles, Cancel (Yes
     to its question) or the close box ends the run at once: the Abort page, or the window
@@ -427,12 +444,12 @@ def left_during_download(road, cancel):
     if cancel:
         check(road.drive("click", "Annuleer")[0] == 0, "Cancel during the download")
         code, box = road.drive("box", seconds=30)
-        check(code == 0 and "Bent u zeker ?" in box, "the question: " + box)
-        answered = time.monotonic()
+        check(code == 0 and box.splitlines()[0] == "WAARSCHUWING", "the question: " + box)
         road.drive("answer", "Ja")
         check(road.drive("wait", "Installatie is niet voltooid")[0] == 0, "the Abort page")
-        print("The Abort page came %.2f s after Yes." % (time.monotonic() - answered))
         road.screenshot("the Abort page after Cancel")
+        print("The Abort page came %s after Yes, by the setup log." %
+              log_delay(road, "Question box: ", "Page 8 Abort"))
         check(road.drive("box", seconds=0)[0] != 0, "no error box after Cancel")
         check(road.drive("click", "Voltooien")[0] == 0, "Finish")
     else:
