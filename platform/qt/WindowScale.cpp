@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/view/WindowFit.h"
+
 namespace setup {
 namespace {
 
@@ -14,11 +16,8 @@ constexpr int kFrameHeight = 40;
 }  // namespace
 
 double FittingScale(QSize window, QSize available, double devicePixelRatio) {
-  if (window.isEmpty() || available.isEmpty() || devicePixelRatio <= 1.0) return 1.0;
-  const double fit = std::min(static_cast<double>(available.width()) / window.width(),
-                              static_cast<double>(available.height()) / window.height());
-  if (fit >= 1.0) return 1.0;
-  return std::max(fit, 1.0 / devicePixelRatio);
+  return FittingScale(window.width(), window.height(), available.width(), available.height(),
+                      devicePixelRatio);
 }
 
 double FittingScaleOnPrimaryScreen(QSize designed) {

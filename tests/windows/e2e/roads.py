@@ -12,7 +12,12 @@ store: https-nginx, and https-other-name (a certificate for another name, in Fre
 typical-nl-windows7, with Wine reporting Windows 7; corrected-catalogue-fr, with a
 corrected French catalogue beside Setup.exe. Setup.exe is copied alone into an empty
 folder, as Explorer does when it is started from inside the ZIP: its catalogues are in
-it."""
+it.
+small-screen-fr: a 1366 x 768 screen at 192 DPI, where the window must shrink to fit,
+and the Cancel question answered with Return (No).
+
+SETUP_ROAD_DPI sets the prefix's resolution (96 unless given) and SETUP_ROAD_SCREENSHOTS
+names a folder for a PNG of the display at each page."""
 import datetime
 import glob
 import http.server
@@ -30,6 +35,9 @@ import urllib.parse
 
 BUILD, SOURCE, ROAD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 HTTPS = ROAD.startswith("https-")
+SMALL_SCREEN = ROAD == "small-screen-fr"
+DPI = 192 if SMALL_SCREEN else int(os.environ.get("SETUP_ROAD_DPI", "96"))
+SCREEN = "1366x768x24" if SMALL_SCREEN else "1280x1024x24"
 FAILURES = []
 
 
@@ -142,7 +150,7 @@ class Road:
     # The virtual display, the prefix and the server.
     def start(self):
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN,
                                  "-nolisten", "tcp"], pass_fds=[write],
                                 stderr=open(os.path.join(self.work, "xvfb.log"), "wb"))
         self.processes.append(xvfb)
@@ -175,6 +183,11 @@ class Road:
                   % (made.returncode, said[-2000:]), flush=True)
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
             shutil.rmtree(self.prefix, ignore_errors=True)
+        if DPI != 96:
+            # The resolution as Wine's own configuration sets it.
+            self.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                      "REG_DWORD", "/d", str(DPI), "/f")
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True)
         if ROAD.endswith("-windows7"):
             # Wine then answers every version query as Windows 7 SP1 does.
             subprocess.run(["winecfg", "-v", "win7"], env=self.env, check=True,
@@ -298,6 +311,9 @@ http {
         folder = os.environ.get("SETUP_ROAD_SCREENSHOTS")
         if not folder:
             return
+        for tool, package in (("xwd", "x11-apps"), ("convert", "imagemagick")):
+            if not shutil.which(tool):
+                raise SystemExit("SETUP_ROAD_SCREENSHOTS needs %s (apt install %s)" % (tool, package))
         os.makedirs(folder, exist_ok=True)
         name = os.path.join(folder, "%s-%s.png" % (ROAD, re.sub(r"\W+", "-", what).strip("-")))
         picture = subprocess.run(["xwd", "-root", "-silent", "-display", self.env["DISPLAY"]],
@@ -348,7 +364,18 @@ def walk_to_proxy_page(road, in_french):
     # The first start in a new prefix brings up Wine's own services first.
     check(road.drive("wait", "Kies uw taal", seconds=180)[0] == 0, "the language page shows")
     code, size = road.drive("client", seconds=0)
-    check(size.split() == ["535", "392"], "a 535 x 392 client area at 96 DPI, not " + size)
+    if SMALL_SCREEN:
+        # Smaller than at the screen's resolution, all of it, buttons too, on the screen.
+        width, height = (int(n) for n in size.split())
+        check(535 <= width < 1070 and 392 <= height < 784, "a smaller client area: " + size)
+        code, frame = road.drive("frame", seconds=0)
+        left, top, right, bottom, *work = (int(n) for n in frame.split())
+        check(left >= work[0] and top >= work[1] and right <= work[2] and bottom <= work[3],
+              "the window within the screen's work area: " + frame)
+    else:
+        expected = [str((535 * DPI + 48) // 96), str((392 * DPI + 48) // 96)]  # as MulDiv
+        check(size.split() == expected,
+              "a %s x %s client area at %d DPI, not %s" % (*expected, DPI, size))
     if in_french:
         check(road.drive("click", "Français")[0] == 0, "Français clicked")
     advance(road, "Volgende >", t("Welkom bij het installatie programma "), "the start page")
@@ -413,6 +440,28 @@ def stopped_at_download(road, in_french, message, requested, left_behind):
     check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
 
 
+def cancel_by_keyboard(road):
+    """Cancel on the proxy page: Return in the question answers No, which is preselected,
+    and nothing changes; Oui then leads to the Abort page, without a request."""
+    setup = road.setup()
+    walk_to_proxy_page(road, True)
+    check(road.drive("click", french("&Annuleer"))[0] == 0, "Cancel clicked")
+    code, box = road.drive("box", seconds=30)
+    check(code == 0, "the Cancel question")
+    road.screenshot("the Cancel question")
+    road.drive("key", "RETURN", seconds=1)
+    check(road.drive("box", seconds=0)[0] != 0, "Return closed the question")
+    check(road.drive("wait", french("Proxy Instellingen"))[0] == 0, "still the proxy page")
+    check(road.drive("click", french("&Annuleer"))[0] == 0, "Cancel clicked again")
+    check(road.drive("answer", translated("&Yes", "fr"))[0] == 0, "Oui")
+    check(road.drive("wait", french("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+    road.screenshot("the Abort page")
+    check(road.drive("click", french("Voltooien"))[0] == 0, "Finish")
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+    expect_requests(road, [])
+
+
 def log_delay(road, first, then):
     """The time between two lines of the road's setup log, as the program stamped them."""
     logs = glob.glob(os.path.join(road.prefix, "drive_c", "users", "*", "Temp", "Setup Log*.txt"))
@@ -465,6 +514,9 @@ def left_during_download(road, cancel):
 
 def run(road, work, in_french):
     road.start()
+    if SMALL_SCREEN:
+        cancel_by_keyboard(road)
+        return
     if ROAD.endswith("-during-download"):
         left_during_download(road, cancel=ROAD.startswith("cancel"))
         return
@@ -540,7 +592,7 @@ def main():
     road = Road(work)
     try:
         run(road, work, in_french=ROAD in ("typical-fr", "https-other-name",
-                                           "corrected-catalogue-fr"))
+                                           "corrected-catalogue-fr", "small-screen-fr"))
     finally:
         road.stop()
     if FAILURES:

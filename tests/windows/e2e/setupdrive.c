@@ -8,6 +8,8 @@
  *   setupdrive box SECONDS               prints the message box's title and text
  *   setupdrive answer SECONDS BUTTON     clicks BUTTON in the message box
  *   setupdrive client                    prints the client area's width and height
+ *   setupdrive frame                     prints the window's and the work area's rectangles
+ *   setupdrive key SECONDS KEY           presses RETURN, TAB or ESCAPE in the foreground window
  *   setupdrive gone SECONDS              until the window has closed
  *   setupdrive close                     the close box: the window's system menu's Close
  *
@@ -191,6 +193,33 @@ int wmain(int argc, wchar_t **argv) {
     printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
     return 0;
   }
+  if (argc >= 2 && wcscmp(argv[1], L"frame") == 0) {
+    RECT outer, work;
+    window = MainWindow();
+    if (!window) return 1;
+    GetWindowRect(window, &outer);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right, outer.bottom,
+           work.left, work.top, work.right, work.bottom);
+    return 0;
+  }
+  if (argc >= 4 && wcscmp(argv[1], L"key") == 0) {
+    INPUT input[2];
+    WORD key = wcscmp(argv[3], L"RETURN") == 0   ? VK_RETURN
+               : wcscmp(argv[3], L"TAB") == 0    ? VK_TAB
+               : wcscmp(argv[3], L"ESCAPE") == 0 ? VK_ESCAPE
+                                                 : 0;
+    if (!key) return 2;
+    Sleep((DWORD)(seconds * 1000));
+    window = Box();
+    SetForegroundWindow(window ? window : MainWindow());
+    memset(input, 0, sizeof input);
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    return 0;
+  }
   if (argc >= 3 && wcscmp(argv[1], L"gone") == 0) return Await(seconds, Closed, NULL) ? 0 : 1;
   if (argc >= 2 && wcscmp(argv[1], L"close") == 0) {
     window = MainWindow();
@@ -198,6 +227,6 @@ int wmain(int argc, wchar_t **argv) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  fputs("usage: setupdrive wait|click|type|box|answer|client|gone|close ...\n", stderr);
+  fputs("usage: setupdrive wait|click|type|box|answer|client|frame|key|gone|close ...\n", stderr);
   return 2;
 }
