@@ -26,8 +26,9 @@ std::optional<std::string> DesktopFolderInRegistry(const FileSystem& files);
 using FileStamp = std::array<std::uint64_t, 4>;
 std::optional<FileStamp> StampOf(const FileSystem& files, const std::string& path);
 
-// What follows a shortcut that was made: on Linux a launcher the Linux desktop can start.
-void AfterShortcutMade(const FileSystem& files, const std::string& installFolder,
+// What follows the shortcut, made or not: on Linux a launcher the Linux desktop can start
+// and a menu entry.
+void AfterShortcutStep(const FileSystem& files, const std::string& installFolder,
                        IWizardView& view);
 
 }  // namespace setup

@@ -30,6 +30,6 @@ std::optional<FileStamp> StampOf(const FileSystem& files, const std::string& pat
                    0};
 }
 
-void AfterShortcutMade(const FileSystem&, const std::string&, IWizardView&) {}
+void AfterShortcutStep(const FileSystem&, const std::string&, IWizardView&) {}
 
 }  // namespace setup

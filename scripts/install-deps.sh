@@ -11,6 +11,7 @@ packages=(
   liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
   wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 appstream
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev ccache osslsigncode
+  dbus-daemon libglib2.0-bin gvfs gvfs-daemons
 )
 missing=()
 for p in "${packages[@]}"; do

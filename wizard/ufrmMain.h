@@ -54,6 +54,8 @@ class TfrmMain final : private StepContext {
   // consent. False, after a box that says what to do, when it is not.
   bool PrepareWindowsEnvironment();
   void LeaveEnvironmentPreparation();
+  // The last page, Finish in front and Cancel hidden: where every failure ends.
+  void ShowAbortPage();
   void AbortPath(std::string_view message);
 
   // StepContext
