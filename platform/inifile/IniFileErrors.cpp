@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/base/TextCodec.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/inifile/IniFile.h"
 
