@@ -107,7 +107,7 @@ CheckedLocation CheckDataLocation(const FileSystem& files, std::string_view type
   }
   // A folder on the current drive gets its letter and colon when the program opens it.
   const std::size_t drive = folder->starts_with('\\') ? 2 : 0;
-  const std::size_t length = Utf8ToUtf16(*folder).size() + drive;
+  const std::size_t length = Utf8ToUtf16(*folder).size() - 1 + drive;
   if (length > kMaxDataLocationLength) {
     checked.refusal = LocationRefusal::TooLong;
     checked.length = length;

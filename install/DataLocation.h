@@ -32,13 +32,14 @@ struct CheckedLocation {
   std::string folder;  // the normalised location, ending in "\", when taken
   LocationRefusal refusal = LocationRefusal::None;
   std::string character;   // OutsideCodePage: the first such character (UTF-8)
-  std::size_t length = 0;  // TooLong: the location's length in characters
+  std::size_t length = 0;  // TooLong: the location's length, as kMaxDataLocationLength counts
 };
 
-// The longest location, in UTF-16 characters with its drive and final "\", that keeps the
-// deepest file the data step names (DATA\WINKEL.DAT) within the 259 characters that a
-// program reading paths with Windows' ANSI calls can hold (MAX_PATH less its NUL).
-inline constexpr std::size_t kMaxDataLocationLength = 259 - 15;
+// The longest location, in UTF-16 characters with its drive and without its final "\",
+// that keeps the deepest file the data step names ("\DATA\WINKEL.DAT" after it) within
+// the 259 characters that a program reading paths with Windows' ANSI calls can hold
+// (MAX_PATH less its NUL).
+inline constexpr std::size_t kMaxDataLocationLength = 259 - 16;
 
 // The typed location checked as the installed program will use it: a folder Windows can
 // create, on a drive, in characters the settings file can record, and short enough. The

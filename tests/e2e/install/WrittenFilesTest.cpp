@@ -67,7 +67,8 @@ TEST_F(WrittenFiles, NonAsciiDataLocationIsWrittenInWindowsBytes) {
 // lacks, a network path, and a location too long for the program's Windows calls.
 TEST_F(WrittenFiles, UnusableDataLocationsAreRefusedBeforeAnythingIsWritten) {
   const std::string part(99, 'A');
-  const std::string longLocation = "D:\\" + part + "\\" + part + "\\" + part + "\\";
+  const std::string longLocation = "D:\\" + part + "\\" + part + "\\" + std::string(97, 'A');
+  ASSERT_EQ(longLocation.size(), 300u);
   struct Case {
     QString typed;
     std::string message;
@@ -92,8 +93,8 @@ TEST_F(WrittenFiles, UnusableDataLocationsAreRefusedBeforeAnythingIsWritten) {
        "stationsletter (in de Verkenner: Netwerkverbinding maken), en geef dan de locatie op met "
        "die letter, zoals Z:\\."},
       {QString::fromStdString(longLocation),
-       "Setup|De opgegeven locatie is te lang: 303 tekens. Het programma kan zijn gegevens alleen "
-       "lezen in een locatie van hoogstens 244 tekens. Kies een kortere locatie."},
+       "Setup|De opgegeven locatie is te lang: 300 tekens. Het programma kan zijn gegevens alleen "
+       "lezen in een locatie van hoogstens 243 tekens. Kies een kortere locatie."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -119,7 +120,7 @@ TEST_F(WrittenFiles, UnusableDataLocationsAreRefusedBeforeAnythingIsWritten) {
 // program's Windows calls hold.
 TEST_F(WrittenFiles, TheLongestLocationTakenHoldsItsDataSet) {
   const std::string location = "D:\\" + std::string(120, 'A') + "\\" + std::string(119, 'B');
-  ASSERT_EQ(location.size() + 1, 244u);
+  ASSERT_EQ(location.size(), 243u);
   ToDataPage();
   TypeDataLocation(QString::fromStdString(location));
   Next();
