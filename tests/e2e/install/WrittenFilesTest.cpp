@@ -95,6 +95,9 @@ TEST_F(WrittenFiles, UnusableDataLocationsAreRefusedBeforeAnythingIsWritten) {
       {QString::fromStdString(longLocation),
        "Setup|De opgegeven locatie is te lang: 300 tekens. Het programma kan zijn gegevens alleen "
        "lezen in een locatie van hoogstens 243 tekens. Kies een kortere locatie."},
+      {QString::fromStdString("D:\\" + std::string(120, 'A') + "\\" + std::string(120, 'B')),
+       "Setup|De opgegeven locatie is te lang: 244 tekens. Het programma kan zijn gegevens alleen "
+       "lezen in een locatie van hoogstens 243 tekens. Kies een kortere locatie."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
