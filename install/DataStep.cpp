@@ -72,7 +72,11 @@ bool InstallSteps::InstallData(StepContext& context) {
   const CheckedLocation checked = CheckDataLocation(files_, typed);
   if (checked.refusal != LocationRefusal::None) {
     context.ShowError(RefusalMessage(checked, typed));
-    LogShortcutNotMade("the data location is refused; the data page is shown again");
+    static constexpr const char* kReasons[] = {"", "no folder Windows can hold", "a network path",
+                                               "a character the code page lacks", "too long"};
+    LogShortcutNotMade(std::string("the data location is refused (") +
+                       kReasons[static_cast<int>(checked.refusal)] +
+                       "); the data page is shown again");
     return false;
   }
   const std::string& location = checked.folder;
