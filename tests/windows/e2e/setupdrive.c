@@ -206,7 +206,9 @@ int wmain(int argc, wchar_t **argv) {
     wchar_t text[4096];
     window = Await(seconds, Shown, argv[3]);
     if (!window || !(window = FieldAfter(window))) return 1;
-    GetWindowTextW(window, text, 4096);
+    /* A control of another process gives its text only when asked with WM_GETTEXT. */
+    text[0] = 0;
+    SendMessageW(window, WM_GETTEXT, 4096, (LPARAM)text);
     PrintWide(text);
     fputs("\n", stdout);
     return 0;
