@@ -4,6 +4,8 @@
 // Windows path texts; this class turns them into native paths and back.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,6 +56,13 @@ class FileSystem {
   bool ForceDirectories(std::string_view windowsPath) const;
   // Deletes a file (not a folder); false when nothing was deleted.
   bool DeleteFile(std::string_view windowsPath) const;
+
+  // What tells one state of a regular file from another: a file replaced is a new entry
+  // (device and file number; on Windows the volume and file index), one rewritten in
+  // place has a new change time (on Windows its last write). None for a missing file, a
+  // folder, or a path on no drive.
+  using FileIdentity = std::array<std::uint64_t, 4>;
+  std::optional<FileIdentity> Identity(std::string_view windowsPath) const;
 
  private:
   const FixedDrive* Find(char letter) const;

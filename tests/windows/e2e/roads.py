@@ -5,12 +5,15 @@ on the wire, the settings file and the desktop shortcut read back through Window
 APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
-ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off, and over
+ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off; against a
+server that trickles main.zip: cancel-during-download and close-during-download; and over
 https from nginx (no keep-alive), with the road's own authority in the prefix's root
 store: https-nginx, and https-other-name (a certificate for another name, in French);
 a second run whose settings file names the data on drive D (second-run-elsewhere), a
 read-only settings file (read-only-ini), and locations refused before anything is
 written (refused-locations)."""
+import datetime
+import glob
 import http.server
 import os
 import re
@@ -80,6 +83,32 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    # On the slow roads main.zip comes a byte every half second after its first 8 KiB, far
+    # longer than any road waits, until the client lets go.
+    trickling = threading.Event()
+    let_go = threading.Event()
+
+    def do_GET(self):
+        if not (ROAD.endswith("-during-download") and self.path.endswith("/main.zip")):
+            return super().do_GET()
+        path = self.translate_path(self.path)
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body[:8192])
+            self.wfile.flush()
+            Recorder.trickling.set()
+            for byte in body[8192:8192 + 600]:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(0.5)
+        except OSError:
+            Recorder.let_go.set()
 
 
 class Road:
@@ -451,6 +480,56 @@ def refused_locations(road, work):
           "no folder with the refused letter")
 
 
+def log_delay(road, first, then):
+    """The time between two lines of the road's setup log, as the program stamped them."""
+    logs = glob.glob(os.path.join(road.prefix, "drive_c", "users", "*", "Temp", "Setup Log*.txt"))
+    stamps = {}
+    for name in logs:
+        with open(name, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                for key in (first, then):
+                    if key in line[25:] and key not in stamps:
+                        stamps[key] = datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S.%f")
+    if len(stamps) < 2:
+        return "(not in the log)"
+    return "%.3f s" % (stamps[then] - stamps[first]).total_seconds()
+
+
+def left_during_download(road, cancel):
+    """Next on the proxy page starts the downloads; while main.zip trickles, Cancel (Yes
+    to its question) or the close box ends the run at once: the Abort page, or the window
+    gone; no request after it, and the partial main.zip removed."""
+    setup = road.setup()
+    walk_to_proxy_page(road, False)
+    check(road.drive("click", "Volgende >")[0] == 0, "Next on the proxy page")
+    check(Recorder.trickling.wait(120), "main.zip began to arrive")
+    partial = os.path.join(road.prefix, "drive_c", "KORVANEMAIN", "main.zip")
+    check(os.path.exists(partial), "main.zip is being written")
+    if cancel:
+        check(road.drive("click", "Annuleer")[0] == 0, "Cancel during the download")
+        code, box = road.drive("box", seconds=30)
+        check(code == 0 and box.splitlines()[0] == "WAARSCHUWING", "the question: " + box)
+        road.drive("answer", "Ja")
+        check(road.drive("wait", "Installatie is niet voltooid")[0] == 0, "the Abort page")
+        road.screenshot("the Abort page after Cancel")
+        print("The Abort page came %s after Yes, by the setup log." %
+              log_delay(road, "Question box: ", "Page 8 Abort"))
+        check(road.drive("box", seconds=0)[0] != 0, "no error box after Cancel")
+        check(road.drive("click", "Voltooien")[0] == 0, "Finish")
+    else:
+        closed = time.monotonic()
+        check(road.drive("close")[0] == 0, "the close box during the download")
+        check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+        print("The window was gone %.2f s after the close box." % (time.monotonic() - closed))
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+    # The server still had minutes of main.zip to send: the client let go of it.
+    check(Recorder.let_go.wait(30), "the download ended before main.zip was sent")
+    expect_requests(road, ["DelZip179.dll", "main.zip"])
+    check(install_folder(road) == ["DelZip179.dll"],
+          "the partial main.zip removed: " + repr(install_folder(road)))
+
+
 def run(road, work, in_french):
     road.start()
     if ROAD == "second-run-elsewhere":
@@ -459,6 +538,9 @@ def run(road, work, in_french):
         return read_only_ini(road)
     if ROAD == "refused-locations":
         return refused_locations(road, work)
+    if ROAD.endswith("-during-download"):
+        left_during_download(road, cancel=ROAD.startswith("cancel"))
+        return
     if ROAD == "engine-one-byte-off":
         engine = os.path.join(road.catalogue, "DelZip179.dll")
         with open(engine, "r+b") as f:

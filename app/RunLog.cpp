@@ -1,29 +1,14 @@
-#include "app/StartupShared.h"
+#include "app/RunLog.h"
 
 #include "BuildSettings.h"
 #include "platform/log/LogFolder.h"
 
 namespace setup {
 
-void SetTranslationIgnoreRules(ComponentTranslator& translator) {
-  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
-  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
-  translator.TP_GlobalIgnoreClass("TFont");
-  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
-  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
-}
-
 std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, std::string_view archivePassword) {
   const auto folder = SetupLogFolder(files);
   auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
-  const std::string password(archivePassword);
-  log->AddSecret(password);
-  // Its letters without the final blank tell as much.
-  const std::size_t last = password.find_last_not_of(' ');
-  if (last != std::string::npos && last + 1 < password.size())
-    log->AddSecret(password.substr(0, last + 1));
+  log->AddSecret(std::string(archivePassword));
   return log;
 }
 
