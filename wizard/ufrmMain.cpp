@@ -60,7 +60,7 @@ void TfrmMain::btNEXTClick() {
         // value) would leave the busy page with Next on it, and Next would then show
         // Einde as if all went well: the Abort page stands behind the error's report.
         LogEvent("Abort page: the data step failed outside its guarded region");
-        ShowAbortPage();
+        ShowFailurePage();
         throw;
       }
       if (!completed) {
@@ -173,14 +173,14 @@ void TfrmMain::Guarded(const std::function<void()>& body) {
   }
 }
 
-void TfrmMain::ShowAbortPage() {
+void TfrmMain::ShowFailurePage() {
   view_.ShowPage(view_.PageCount() - 1);
   view_.BringFinishToFront();
   view_.HideCancel();
 }
 
 void TfrmMain::AbortPath(std::string_view message) {
-  ShowAbortPage();
+  ShowFailurePage();
   LogEvent("Abort page: " + std::string(message));
   setup::ShowError(view_, message);
 }
