@@ -53,23 +53,28 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-struct Run {
-  bool started = false;
-  bool timedOut = false;  // still running at the deadline, and killed
-  bool stopped = false;   // still running when the caller asked to stop, and killed
-  int status = 0;         // as waitpid gives it
-  std::string output;
-};
+using Run = ProgramRun;
 
-// Runs the program with its arguments (no shell, its own process group, its output
-// read through a pipe) until it ends or the deadline passes, calling keepAlive between
-// waits. At the deadline, or when keepAlive answers false, its whole group is killed.
+// Runs the program for the prefix, in Wine's environment for it.
 Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_point deadline,
              const std::function<bool()>& keepAlive) {
-  Run run;
+  return RunProgram(std::move(argv), WineEnvironment(prefix), deadline, keepAlive);
+}
+
+bool PrefixComplete(const fs::path& prefix) {
+  std::error_code ec;
+  return fs::is_directory(prefix / "dosdevices" / "c:", ec) &&
+         fs::is_regular_file(prefix / "system.reg", ec) &&
+         fs::is_regular_file(prefix / "user.reg", ec);
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::vector<std::string> argv, std::vector<std::string> env,
+                      Clock::time_point deadline, const std::function<bool()>& keepAlive) {
+  ProgramRun run;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
-  std::vector<std::string> env = WineEnvironment(prefix);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -129,15 +134,6 @@ Run RunUntil(std::vector<std::string> argv, const fs::path& prefix, Clock::time_
   run.status = status;
   return run;
 }
-
-bool PrefixComplete(const fs::path& prefix) {
-  std::error_code ec;
-  return fs::is_directory(prefix / "dosdevices" / "c:", ec) &&
-         fs::is_regular_file(prefix / "system.reg", ec) &&
-         fs::is_regular_file(prefix / "user.reg", ec);
-}
-
-}  // namespace
 
 std::optional<fs::path> FindOnPath(std::string_view program) {
   if (program.empty() || program.find('/') != std::string_view::npos) return std::nullopt;

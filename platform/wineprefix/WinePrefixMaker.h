@@ -41,6 +41,23 @@ std::optional<int> RunWine(const std::filesystem::path& prefix,
                            const std::vector<std::string>& arguments,
                            std::chrono::milliseconds limit);
 
+// A program run to its end, or to its deadline, without a shell.
+struct ProgramRun {
+  bool started = false;
+  bool timedOut = false;  // still running at the deadline, and killed
+  bool stopped = false;   // still running when keepAlive asked to stop, and killed
+  int status = 0;         // as waitpid gives it
+  std::string output;     // the end of what it wrote to its output and errors
+};
+
+// Runs argv[0] (a path) with its arguments in the environment env, in a process group of
+// its own, its input /dev/null and its output read through a pipe, until it ends or the
+// deadline passes, calling keepAlive (when given) between waits. At the deadline, or
+// when keepAlive answers false, its whole group is killed.
+ProgramRun RunProgram(std::vector<std::string> argv, std::vector<std::string> env,
+                      std::chrono::steady_clock::time_point deadline,
+                      const std::function<bool()>& keepAlive = {});
+
 // The last lines of a program's output as a user may be shown them: at most lines lines
 // of at most width characters, without control characters or blank lines.
 std::string LastLines(std::string_view output, std::size_t lines = 3, std::size_t width = 160);

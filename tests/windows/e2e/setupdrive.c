@@ -7,6 +7,8 @@
  *   setupdrive type SECONDS LABEL TEXT   puts TEXT into the field that LABEL names
  *   setupdrive box SECONDS               prints the message box's title and text
  *   setupdrive answer SECONDS BUTTON     clicks BUTTON in the message box
+ *   setupdrive default SECONDS           prints the caption of the box's default button
+ *   setupdrive text SECONDS LABEL        prints the text of the field that LABEL names
  *   setupdrive client                    prints the client area's width and height
  *   setupdrive frame                     prints the window's and the work area's rectangles
  *   setupdrive key SECONDS KEY           presses RETURN, TAB or ESCAPE in the foreground window
@@ -170,9 +172,15 @@ int wmain(int argc, wchar_t **argv) {
     window = Await(seconds, AnyBox, NULL);
     if (!window) return 1;
     GetWindowTextW(window, title, 256);
-    message = GetDlgItem(window, 0xFFFF);
     text[0] = 0;
-    if (message) GetWindowTextW(message, text, 4096);
+    /* The system's box numbers its text 0xFFFF; the question's text is its first
+       static control that holds one. */
+    for (message = GetWindow(window, GW_CHILD); message && !text[0];
+         message = GetWindow(message, GW_HWNDNEXT)) {
+      wchar_t name[64];
+      GetClassNameW(message, name, 64);
+      if (_wcsicmp(name, L"Static") == 0) GetWindowTextW(message, text, 4096);
+    }
     PrintWide(title);
     fputs("\n", stdout);
     PrintWide(text);
@@ -183,6 +191,29 @@ int wmain(int argc, wchar_t **argv) {
     window = Await(seconds, BoxButton, argv[3]);
     if (!window) return 1;
     SendMessageW(window, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (argc >= 3 && wcscmp(argv[1], L"default") == 0) {
+    wchar_t caption[256];
+    LRESULT id;
+    window = Await(seconds, AnyBox, NULL);
+    if (!window) return 1;
+    id = SendMessageW(window, DM_GETDEFID, 0, 0);
+    if (HIWORD(id) != DC_HASDEFID) return 1;
+    GetWindowTextW(GetDlgItem(window, LOWORD(id)), caption, 256);
+    PrintWide(caption);
+    fputs("\n", stdout);
+    return 0;
+  }
+  if (argc >= 4 && wcscmp(argv[1], L"text") == 0) {
+    wchar_t text[4096];
+    window = Await(seconds, Shown, argv[3]);
+    if (!window || !(window = FieldAfter(window))) return 1;
+    /* A control of another process gives its text only when asked with WM_GETTEXT. */
+    text[0] = 0;
+    SendMessageW(window, WM_GETTEXT, 4096, (LPARAM)text);
+    PrintWide(text);
+    fputs("\n", stdout);
     return 0;
   }
   if (argc >= 2 && wcscmp(argv[1], L"client") == 0) {
@@ -227,6 +258,7 @@ int wmain(int argc, wchar_t **argv) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  fputs("usage: setupdrive wait|click|type|box|answer|client|frame|key|gone|close ...\n", stderr);
+  fputs("usage: setupdrive wait|click|type|box|answer|default|text|client|frame|key|gone|close"
+        " ...\n", stderr);
   return 2;
 }

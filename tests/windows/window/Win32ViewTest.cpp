@@ -450,19 +450,28 @@ TEST_F(Win32ViewTest, QuestionIsTrueOnlyForYes) {
   }
 }
 
+// The message shows every character as itself, one the system's code page lacks too: a
+// box about a refused letter must show that letter.
 TEST_F(Win32ViewTest, ErrorBoxIsTheSystemsOwnOnTopWithTheMessageUnchanged) {
   const struct {
     ErrorBoxKind kind;
     bool topmost;
-  } cases[] = {{ErrorBoxKind::Error, true}, {ErrorBoxKind::Report, false}};
+    const char* message;
+    const wchar_t* shown;
+  } cases[] = {
+      {ErrorBoxKind::Error, true, "HTTP Error: 404 Not Found", L"HTTP Error: 404 Not Found"},
+      {ErrorBoxKind::Report, false, "HTTP Error: 404 Not Found", L"HTTP Error: 404 Not Found"},
+      {ErrorBoxKind::Error, true, "C:\\\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 (U+0414)",
+       L"C:\\\u0414\u0430\u043D\u043D\u044B\u0435 (U+0414)"},
+  };
   for (const auto& c : cases) {
     BoxAnswerer answerer(Answer::Ok);
-    view_.ShowErrorBox("Setup", "HTTP Error: 404 Not Found", c.kind);
+    view_.ShowErrorBox("Setup", c.message, c.kind);
     ASSERT_TRUE(answerer.Seen());
     EXPECT_EQ(answerer.Seen()->caption, L"Setup");
     EXPECT_EQ(answerer.Seen()->topmost, c.topmost);
-    EXPECT_TRUE(HasText(*answerer.Seen(), L"HTTP Error: 404 Not Found"));
-    EXPECT_FALSE(HasText(*answerer.Seen(), L"HTTP Error: 404 Not Found."));
+    EXPECT_TRUE(HasText(*answerer.Seen(), c.shown));
+    EXPECT_FALSE(HasText(*answerer.Seen(), std::wstring(c.shown) + L"."));
   }
 }
 
