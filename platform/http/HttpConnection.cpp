@@ -62,7 +62,7 @@ void HttpConnection::Connect(const Route& route) {
   if (!ec) ec = timed_.Connect(endpoints);
   if (ec) {
     Close();
-    RaiseSocketError(ec);
+    RaiseSocketError(ec, route.peer);
   }
   route_ = route;
 }
@@ -96,6 +96,9 @@ error_code HttpConnection::ReadMore() {
   const std::size_t room = buffer_.max_size() - buffer_.size();
   buffer_.commit(
       WithStream([&](auto& stream) { return stream.read_some(buffer_.prepare(room), ec); }));
+  if (buffer_.size() > before) guard_.Heard(StallGuard::Clock::now());
+  // A peer that keeps sending, only too little, is slow rather than silent.
+  if (ec == StalledError() && guard_.StillSending(StallGuard::Clock::now())) ec = SlowError();
   if (ec && buffer_.size() > before) {
     closed_ = ec;
     return {};

@@ -1,12 +1,16 @@
 // Connecting against listeners whose queue is full (the stack drops further attempts, as
 // a host that drops them does): each address gives up after the connect limit, and the
-// next address, of the other family first, is tried meanwhile.
+// next address, of the other family first, is tried meanwhile; one that refuses lets
+// the next start at once.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/http/IdHTTP.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/TimedSocket.h"
 #include "support/FullListener.h"
+#include "support/LoopbackListener.h"
 #include "unit/http/DownloadFixture.h"
 #include "unit/http/ScriptedServer.h"
 
@@ -20,6 +24,27 @@ tcp::endpoint Loopback(bool ipv6, int port) {
   const auto address = ipv6 ? net::ip::address(net::ip::address_v6::loopback())
                             : net::ip::address(net::ip::address_v4::loopback());
   return {address, static_cast<unsigned short>(port)};
+}
+
+// Connects over endpoints, each address allowed far longer than the test runs; the
+// peer reached, or none with the failure. Racing reaches the live address while the
+// dead ones are still pending, well within the time one address may take by default:
+// the connection must be made by half of it, or the wait fails as stalled. A loaded
+// machine needs a small part of that; trying the addresses one after the other needs
+// all of it.
+tcp::endpoint Reached(const std::vector<tcp::endpoint>& endpoints, std::string& failure) {
+  net::io_context io;
+  tcp::socket socket(io);
+  const std::function<void()> tick;
+  TimedSocket timed(socket, tick, 20);
+  timed.SetConnectTimeout(600000);
+  StallGuard guard;
+  guard.Deadline(StallGuard::Clock::now() +
+                 std::chrono::milliseconds(TIdHTTP().ConnectTimeout / 2));
+  timed.SetGuard(&guard);
+  failure = timed.Connect(endpoints).message();
+  boost::system::error_code ec;
+  return socket.remote_endpoint(ec);
 }
 
 TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
@@ -42,17 +67,24 @@ TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsV6 && !deadV6.Full()) continue;  // no IPv6 loopback on this machine
-    net::io_context io;
-    tcp::socket socket(io);
-    const std::function<void()> tick;
-    TimedSocket timed(socket, tick, 20);
-    // Long enough that only trying the next address meanwhile gets through within the
-    // test's own time limit.
-    timed.SetConnectTimeout(600000);
-    EXPECT_FALSE(timed.Connect(c.endpoints));
-    boost::system::error_code ec;
-    EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
+    std::string failure;
+    EXPECT_EQ(Reached(c.endpoints, failure), liveV4) << failure;
   }
+}
+
+// Behind an address that is still pending, each refusal starts the next address at once
+// rather than after the delay between attempts: eighty of them, a delay each, would
+// take twenty seconds.
+TEST(Connect, ARefusedAddressStartsTheNextAtOnce) {
+  FullListener dead(false);
+  ASSERT_TRUE(dead.Full());
+  ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+  const tcp::endpoint liveV4 = Loopback(false, live.Port());
+  std::vector<tcp::endpoint> endpoints{Loopback(false, dead.Port())};
+  endpoints.insert(endpoints.end(), 80, Loopback(false, RefusingPort()));
+  endpoints.push_back(liveV4);
+  std::string failure;
+  EXPECT_EQ(Reached(endpoints, failure), liveV4) << failure;
 }
 
 class ConnectLimitTest : public DownloadTest {};
