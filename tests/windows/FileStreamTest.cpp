@@ -21,7 +21,10 @@ class WindowsFileStream : public testing::Test {
   WindowsFileStream() {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
-    name_ = WideToUtf8(folder) + "setup-filestream-test.bin";
+    // A file of each test's own: CTest runs them side by side, and each holds its file
+    // against other writers.
+    name_ = WideToUtf8(folder) + "setup-filestream-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
     DeleteFileW(Utf8ToWide(name_).c_str());
   }
   ~WindowsFileStream() override { DeleteFileW(Utf8ToWide(name_).c_str()); }
