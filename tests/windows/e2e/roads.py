@@ -135,12 +135,23 @@ class Road:
         display = display.decode().strip()
         os.close(read)
         self.env["DISPLAY"] = ":" + display
-        with tempfile.TemporaryFile() as out:
-            made = subprocess.run(["wineboot", "--init"], env=self.env, stdout=out, stderr=out)
-            out.seek(0)
-            if made.returncode != 0:
-                raise SystemExit("wineboot failed:\n" + out.read().decode(errors="replace"))
-        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+        # On a busy machine wineboot now and then fails to start a service of the new
+        # prefix (c0000135): it gets a second try in a fresh prefix before the road fails.
+        for attempt in (1, 2):
+            with tempfile.TemporaryFile() as out:
+                made = subprocess.run(["wineboot", "--init"], env=self.env, stdout=out,
+                                      stderr=out)
+                out.seek(0)
+                said = out.read().decode(errors="replace")
+            subprocess.run(["wineserver", "-w"], env=self.env)
+            if made.returncode == 0:
+                break
+            if attempt == 2:
+                raise SystemExit("wineboot failed twice:\n" + said)
+            print("wineboot failed (exit status %d); trying once more in a fresh prefix:\n%s"
+                  % (made.returncode, said[-2000:]), flush=True)
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.prefix, ignore_errors=True)
 
         url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
         www = os.path.join(self.work, "www")
