@@ -5,7 +5,8 @@
 // - during a download from a server that trickles, a click on Cancel asks its
 //   question, Return answers No, a click on Yes ends the download at once, removes its
 //   partial file and shows the Abort page; the close box ends it too;
-// - Return presses Next from a focused radio button or check box, whatever the theme;
+// - Return presses Next from every control that is not a button of its own (a radio
+//   button, the check box, the drive list, a field), whatever the theme;
 // - every caption reads on every page, in the theme's palette and in a dark one.
 #include <gtest/gtest.h>
 #include <private/qguiapplication_p.h>
