@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/EnterKey.h"
+
 namespace setup {
 namespace {
 
@@ -53,6 +55,14 @@ void DriveField::showPopup() {
     frame->invalidate();
     frame->activate();
   }
+}
+
+void DriveField::keyPressEvent(QKeyEvent* event) {
+  if (IsPlainEnter(*event)) {
+    event->ignore();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
 }
 
 void DriveField::hidePopup() {

@@ -24,6 +24,13 @@ class DriveField final : public QComboBox {
   void showPopup() override;
   void hidePopup() override;
 
+ protected:
+  // Return and Enter are left to the window, which presses its front button with them,
+  // whatever keys the desktop's theme lets open the list (GNOME's and GTK's take Return
+  // and Enter too); the list opens with Alt+Down, F4 or Space. In the open list they
+  // choose the item, as the list itself handles them.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void CollapseClosedList();
 

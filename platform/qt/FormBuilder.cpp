@@ -17,6 +17,7 @@
 
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/DriveField.h"
+#include "platform/qt/EnterKey.h"
 #include "platform/qt/FolderField.h"
 #include "platform/qt/WindowFonts.h"
 
@@ -42,12 +43,6 @@ class ButtonBar final : public QFrame {
     painter.drawLine(0, 1, width() - 1, 1);
   }
 };
-
-// Return or Enter, alone or from the keypad.
-bool IsPlainEnter(const QKeyEvent& event) {
-  const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-  return enter && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 
 // A push button that Return and Enter press when it has the focus, as Space does: the
 // keys a Windows user expects to work on a focused button.

@@ -27,6 +27,7 @@
 
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/DriveField.h"
+#include "platform/qt/EnterKey.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/WindowFonts.h"
 #include "platform/view/WholeNumber.h"
@@ -394,8 +395,7 @@ void QtWizardView::SetCursor(Cursor cursor) {
 // Return and Enter press the front button wherever the focus is, as in a dialog with a
 // default button; a focused button takes them itself first, and a field passes them on.
 void QtWizardView::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  if (IsPlainEnter(*event)) {
     auto* front = qobject_cast<QAbstractButton*>(FrontButtonWidget());
     if (front && front->isVisible() && front->isEnabled()) {
       event->accept();

@@ -5,16 +5,20 @@
 // - during a download from a server that trickles, a click on Cancel asks its
 //   question, Return answers No, a click on Yes ends the download at once, removes its
 //   partial file and shows the Abort page; the close box ends it too;
-// - Return presses Next from a focused radio button or check box, whatever the theme;
+// - Return presses Next from every control that is not a button of its own (a radio
+//   button, the check box, the drive list, a field), whatever the theme;
 // - every caption reads on every page, in the theme's palette and in a dark one.
 #include <gtest/gtest.h>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformtheme.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -367,6 +371,40 @@ TEST_F(DesktopTest, ReturnPressesNextFromAFocusedRadioButtonOrCheckBox) {
   input_->Key("space");
   EXPECT_TRUE(QTest::qWaitFor([&] { return proxy->isChecked() != checked; }));
   EXPECT_EQ(nextPressed, 1);
+}
+
+// Every control of every page that is not a button of its own (a field, a list, a radio
+// button, the check box) leaves Return to the window, which presses Next; a chosen or
+// checked control stays as it was. Next is only counted here.
+TEST_F(DesktopTest, ReturnPressesNextFromEveryControlOfEveryPage) {
+  Open("http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/");
+  int nextPressed = 0;
+  view().OnClick(control::kNext, [&] { ++nextPressed; });
+  auto* pages = qobject_cast<QStackedWidget*>(view().Control(control::kPages));
+  int tried = 0;
+  for (int page = 0; page < view().PageCount(); ++page) {
+    view().ShowPage(page);
+    for (QWidget* w : pages->widget(page)->findChildren<QWidget*>()) {
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      const bool ownButton =
+          button && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w);
+      if (ownButton || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+          w->focusProxy())
+        continue;
+      SCOPED_TRACE("page " + std::to_string(page) + " " + w->objectName().toStdString());
+      const bool checked = button && button->isChecked();
+      w->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasFocus(); }));
+      const int before = nextPressed;
+      input_->Key("Return");
+      EXPECT_TRUE(QTest::qWaitFor([&] { return nextPressed == before + 1; }));
+      if (button) {
+        EXPECT_EQ(button->isChecked(), checked);
+      }
+      ++tried;
+    }
+  }
+  EXPECT_GE(tried, 7);  // the radio buttons, the drive list, the check box, the data field
 }
 
 // Every page, in both languages and with both fonts, in the theme's own palette and in
