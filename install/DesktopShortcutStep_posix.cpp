@@ -6,14 +6,14 @@
 
 #include "install/DesktopShortcutPlatform.h"
 #include "platform/base/WholeFile.h"
-#include "platform/launcher/DesktopLauncher.h"
-#include "platform/launcher/LauncherTrust.h"
-#include "platform/launcher/PeImage.h"
-#include "platform/launcher/ProgramIcon.h"
-#include "platform/launcher/UserDesktop.h"
+#include "platform/launcher/DesktopLauncher_posix.h"
+#include "platform/launcher/LauncherTrust_posix.h"
+#include "platform/launcher/PeImage_posix.h"
+#include "platform/launcher/ProgramIcon_posix.h"
+#include "platform/launcher/UserDesktop_posix.h"
 #include "platform/log/SetupLog.h"
 #include "platform/registry/WineServer_posix.h"
-#include "platform/wineprefix/Wine32.h"
+#include "platform/wineprefix/Wine32_posix.h"
 
 namespace setup {
 

@@ -38,7 +38,7 @@
 #include "gui/desktop/RealInput.h"
 #include "gui/window/Readability.h"
 #include "gui/window/ScriptedServer.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"

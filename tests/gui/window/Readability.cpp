@@ -15,7 +15,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/qt/QtWizardView.h"
+#include "platform/qt/QtWizardView_posix.h"
 #include "wizard/FormDesign.h"
 
 namespace setup::test {

@@ -12,8 +12,8 @@
 
 #include "app/SetupWindow_posix.h"
 #include "gui/window/Readability.h"
-#include "platform/qt/DesignLabel.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/DesignLabel_posix.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 

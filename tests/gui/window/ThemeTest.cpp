@@ -8,7 +8,7 @@
 
 #include "app/SetupWindow_posix.h"
 #include "gui/window/Readability.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"

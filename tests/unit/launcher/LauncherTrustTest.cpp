@@ -1,4 +1,4 @@
-#include "platform/launcher/LauncherTrust.h"
+#include "platform/launcher/LauncherTrust_posix.h"
 
 #include <gtest/gtest.h>
 

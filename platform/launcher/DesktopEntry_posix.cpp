@@ -1,4 +1,4 @@
-#include "platform/launcher/DesktopEntry.h"
+#include "platform/launcher/DesktopEntry_posix.h"
 
 #include "platform/base/TextCodec.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/FolderField.h"
+#include "platform/qt/FolderField_posix.h"
 
 #include <QEvent>
 #include <QFileDialog>

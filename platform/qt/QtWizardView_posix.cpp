@@ -1,4 +1,4 @@
-#include "platform/qt/QtWizardView.h"
+#include "platform/qt/QtWizardView_posix.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -25,11 +25,11 @@
 #include <set>
 #include <utility>
 
-#include "platform/qt/DesignLabel.h"
-#include "platform/qt/DriveField.h"
-#include "platform/qt/EnterKey.h"
-#include "platform/qt/QtMessageBoxes.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/DesignLabel_posix.h"
+#include "platform/qt/DriveField_posix.h"
+#include "platform/qt/EnterKey_posix.h"
+#include "platform/qt/QtMessageBoxes_posix.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "platform/view/WholeNumber.h"
 
 namespace setup {

@@ -1,4 +1,4 @@
-#include "platform/qt/FormBuilder.h"
+#include "platform/qt/FormBuilder_posix.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/DesignLabel.h"
-#include "platform/qt/DriveField.h"
-#include "platform/qt/EnterKey.h"
-#include "platform/qt/FolderField.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/DesignLabel_posix.h"
+#include "platform/qt/DriveField_posix.h"
+#include "platform/qt/EnterKey_posix.h"
+#include "platform/qt/FolderField_posix.h"
+#include "platform/qt/WindowFonts_posix.h"
 
 namespace setup {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/launcher/DesktopEntry.h"
+#include "platform/launcher/DesktopEntry_posix.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "platform/launcher/LauncherTrust.h"
+#include "platform/launcher/LauncherTrust_posix.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/digest/Sha256.h"
-#include "platform/wineprefix/WinePrefixMaker.h"
+#include "platform/wineprefix/WinePrefixMaker_posix.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/qtgettext/GettextTranslator.h"
+#include "platform/qtgettext/GettextTranslator_posix.h"
 
 #include <string>
 

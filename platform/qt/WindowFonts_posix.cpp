@@ -1,4 +1,4 @@
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/WindowFonts_posix.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtMessageBoxes_posix.h"
 
 #include <QMessageBox>
 #include <QPushButton>

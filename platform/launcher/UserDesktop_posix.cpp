@@ -1,4 +1,4 @@
-#include "platform/launcher/UserDesktop.h"
+#include "platform/launcher/UserDesktop_posix.h"
 
 #include <cstdlib>
 

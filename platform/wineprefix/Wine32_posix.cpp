@@ -1,9 +1,9 @@
-#include "platform/wineprefix/Wine32.h"
+#include "platform/wineprefix/Wine32_posix.h"
 
 #include <vector>
 
 #include "platform/base/Translate.h"
-#include "platform/wineprefix/WinePrefixMaker.h"
+#include "platform/wineprefix/WinePrefixMaker_posix.h"
 
 namespace fs = std::filesystem;
 

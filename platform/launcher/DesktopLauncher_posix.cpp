@@ -1,4 +1,4 @@
-#include "platform/launcher/DesktopLauncher.h"
+#include "platform/launcher/DesktopLauncher_posix.h"
 
 #include <sys/stat.h>
 

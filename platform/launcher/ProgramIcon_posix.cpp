@@ -1,9 +1,9 @@
-#include "platform/launcher/ProgramIcon.h"
+#include "platform/launcher/ProgramIcon_posix.h"
 
 #include <array>
 
 #include "platform/base/WholeFile.h"
-#include "platform/launcher/PeImage.h"
+#include "platform/launcher/PeImage_posix.h"
 
 namespace fs = std::filesystem;
 

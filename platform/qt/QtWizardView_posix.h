@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/base/FileSystem.h"
-#include "platform/qt/FolderField.h"
-#include "platform/qt/FormBuilder.h"
+#include "platform/qt/FolderField_posix.h"
+#include "platform/qt/FormBuilder_posix.h"
 #include "platform/view/FormResource.h"
 #include "platform/view/WizardView.h"
 

@@ -5,7 +5,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "platform/qt/TerminationSignals.h"
+#include "platform/qt/TerminationSignals_posix.h"
 
 namespace setup {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/launcher/PeImage.h"
+#include "platform/launcher/PeImage_posix.h"
 
 #include <zlib.h>
 

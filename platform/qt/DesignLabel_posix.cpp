@@ -1,4 +1,4 @@
-#include "platform/qt/DesignLabel.h"
+#include "platform/qt/DesignLabel_posix.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/qt/WindowIcon.h"
+#include "platform/qt/WindowIcon_posix.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/DriveField.h"
+#include "platform/qt/DriveField_posix.h"
 
 #include <QAbstractItemView>
 #include <QLayout>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/qt/EnterKey.h"
+#include "platform/qt/EnterKey_posix.h"
 
 namespace setup {
 namespace {

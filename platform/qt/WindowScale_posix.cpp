@@ -1,4 +1,4 @@
-#include "platform/qt/WindowScale.h"
+#include "platform/qt/WindowScale_posix.h"
 
 #include <QGuiApplication>
 #include <QScreen>

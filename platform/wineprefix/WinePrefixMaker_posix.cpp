@@ -1,4 +1,4 @@
-#include "platform/wineprefix/WinePrefixMaker.h"
+#include "platform/wineprefix/WinePrefixMaker_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
