@@ -8,9 +8,11 @@ packages=(
   libboost1.81-dev libzip-dev libssl-dev zlib1g-dev openssl ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gettext zip unzip tinyproxy squid nginx-light nodejs python3 curl time
-  liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth
+  liblnk-utils desktop-file-utils lintian man-db fonts-wine xvfb xauth libxtst-dev
+  qt6-gtk-platformtheme
   wine wine64 gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 appstream
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev ccache osslsigncode
+  dbus-daemon libglib2.0-bin gvfs gvfs-daemons
   wine32:i386
 )
 # Setup.exe is a 32-bit program: Wine runs it, and its tests, with its 32-bit part from

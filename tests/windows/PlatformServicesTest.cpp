@@ -155,12 +155,18 @@ TEST_F(SettingsFileTest, KeysAreWrittenThroughTheSystemsProfileApi) {
 TEST_F(SettingsFileTest, WhatCannotBeWrittenRaisesAndChangesNothing) {
   const std::string file = Path("SETUP.INI");
   TIniFile ini(files_, file);
+  // The message names the system's own ANSI code page, the one the check uses.
+  const std::string lacking = SettingsCodePageName() + " has no character \xCE\x94 (U+0394)";
+  EXPECT_EQ(FirstCharacterOutsideCodePage("C:\\\xCE\x94"), "\xCE\x94");
+  EXPECT_EQ(FirstCharacterOutsideCodePage("C:\\Donn\xC3\xA9"
+                                          "es"),
+            std::nullopt);
   const struct {
     const char* value;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"C:\\A\r\nEVIL=1", "the text holds the control character U+000D"},
-      {"C:\\\xCE\x94", "has no character"},  // Greek capital delta: not in Windows-1252
+      {"C:\\\xCE\x94", lacking},  // Greek capital delta: not in Windows-1252
   };
   for (const auto& c : cases) {
     try {
@@ -173,8 +179,18 @@ TEST_F(SettingsFileTest, WhatCannotBeWrittenRaisesAndChangesNothing) {
   EXPECT_FALSE(fs::exists(PathFromText(file)));
   Put(file, "[SETUP]\r\nTAAL=NLB\r\n");
   ASSERT_TRUE(SetFileAttributesW(PathFromText(file).c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_THROW(ini.WriteString("SETUP", "TAAL", "FRB"), EIniFileException);
+  try {
+    ini.WriteString("SETUP", "TAAL", "FRB");
+    ADD_FAILURE() << "a read-only file written";
+  } catch (const EIniFileException& error) {
+    EXPECT_NE(std::string(error.what()).find("the file is read-only. Clear its read-only"),
+              std::string::npos)
+        << error.what();
+  }
   EXPECT_EQ(ProfileString(file, "SETUP", "TAAL"), "NLB");
+  EXPECT_EQ(ini.ReadString("SETUP", "TAAL"), "NLB");
+  EXPECT_EQ(ini.ReadString("SETUP", "DATA_DIRECTORY"), std::nullopt);
+  EXPECT_EQ(TIniFile(files_, Path("MISSING.INI")).ReadString("SETUP", "TAAL"), std::nullopt);
 }
 
 TEST(RegistryTest, TheShellFoldersKeyIsOpenedOrMadeAndItsTextsRead) {

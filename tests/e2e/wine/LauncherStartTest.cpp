@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "e2e/wine/WineHarness.h"
-#include "platform/wineprefix/Wine32.h"
+#include "platform/wineprefix/Wine32_posix.h"
 #include "unit/launcher/DesktopEntryReader.h"
 
 namespace fs = std::filesystem;

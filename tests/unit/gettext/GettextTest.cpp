@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuiltInCase{"OtherLanguageBesideOnly", {"nl"}, {"fr"}, "fr", "Suivant > (inside fr)"},
         BuiltInCase{"NoneAnywhere", {}, {"nl"}, "fr", "Volgende >"},
         BuiltInCase{"BrokenFileBesideIsNotReplaced", {"fr"}, {"fr"}, "fr", "Volgende >", true}),
-    [](const ::testing::TestParamInfo<BuiltInCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BuiltInCase>& tested) { return tested.param.name; });
 
 TEST(GettextTest, BothByteOrdersAndNoHashTableTranslate) {
   for (const auto& options : std::vector<std::vector<std::string>>{
