@@ -6,16 +6,18 @@
 # engine ran on the machine's hardware threads, the time ratio and both peak memories.
 # Usage: bench/unzip/run.sh [build dir] [rounds]
 # The build folder may be absolute or relative to the source folder.
-# bench/unzip/run.sh --wine [rounds] times the Windows build's engine module under Wine
-# instead (bench/unzip/UnzipBench_win.cpp), for the record: Wine's file system layer is
-# part of that time, and Wine's own processes are not in its peak memory.
+# bench/unzip/run.sh --wine [windows build dir] [rounds] times the Windows build's engine
+# module under Wine instead (bench/unzip/UnzipBench_win.cpp), for the record: Wine's file
+# system layer is part of that time, and Wine's own processes are not in its peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 wine=
 if [ "${1:-}" = --wine ]; then
   wine=1
   shift
-  set -- build/windows "$@"
+  # The Windows build folder may follow (an x86-64 build beside the 32-bit one).
+  if [ -d "${1:-}" ]; then windows_build=$1; shift; else windows_build=build/windows; fi
+  set -- "$windows_build" "$@"
 fi
 build=${1:-build/dev}
 rounds=${2:-3}

@@ -10,6 +10,7 @@
 #include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WholeFile.h"
+#include "platform/inifile/IniFileErrors.h"
 
 namespace setup {
 namespace {
@@ -206,20 +207,6 @@ std::u32string CodePoints(std::string_view text) {
   return points;
 }
 
-std::string CodePointName(char32_t point) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
-  return name;
-}
-
-// A line break in a text would become lines of their own in the file, a NUL would end
-// it for Windows' readers: no control character is written.
-std::optional<char32_t> FirstControl(std::string_view text) {
-  for (const char32_t point : CodePoints(text))
-    if (point < 0x20 || point == 0x7F) return point;
-  return std::nullopt;
-}
-
 // The first character of the text that Windows-1252 lacks.
 std::optional<char32_t> FirstUnrepresentable(std::string_view text) {
   for (const char32_t point : CodePoints(text)) {
@@ -277,46 +264,64 @@ std::optional<std::string> WithProfileStringInFile(std::string_view file, std::s
                         *ansiIdent, *ansiValue);
 }
 
-TIniFile::TIniFile(const FileSystem& files, std::string fileName)
-    : files_(files), fileName_(std::move(fileName)) {}
+std::string SettingsCodePageName() {
+  return "Windows-1252";
+}
 
-void TIniFile::WriteString(std::string_view section, std::string_view ident,
-                           std::string_view value) {
-  const auto fail = [&] {
-    return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
-  };
-  for (const std::string_view text : {section, ident, value}) {
-    if (const auto control = FirstControl(text))
-      throw EIniFileException(
-          Format(_(N_("Unable to write to %s: the text holds the control character %s")), fileName_,
-                 CodePointName(*control)));
-  }
+std::optional<std::string> FirstCharacterOutsideCodePage(std::string_view text) {
+  const auto lacking = FirstUnrepresentable(text);
+  if (!lacking) return std::nullopt;
+  std::string character;
+  AppendUtf8(character, *lacking);
+  return character;
+}
+
+std::optional<std::string> TIniFile::ReadString(std::string_view section,
+                                                std::string_view ident) const {
   const auto native = files_.ToNative(fileName_);
-  if (!native) throw fail();
+  if (!native) return std::nullopt;
+  const auto file = ReadWholeFile(*native, kMaxSettingsFileSize);
+  if (!file) return std::nullopt;
+  const std::string_view bytes = *file;
+  if (bytes.starts_with(kUtf8Mark)) {
+    const auto value = ProfileValue<char>(bytes.substr(kUtf8Mark.size()), section, ident);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+  }
+  const bool littleEndian = bytes.starts_with(kUtf16LeMark);
+  if (littleEndian || bytes.starts_with(kUtf16BeMark)) {
+    const std::u16string units = FromUtf16(bytes.substr(2), !littleEndian);
+    const std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(ident);
+    const auto value = ProfileValue<char16_t>(units, s, k);
+    return value ? std::optional<std::string>(Utf16ToUtf8(*value)) : std::nullopt;
+  }
+  const auto ansiSection = Utf8ToCp1252(section);
+  const auto ansiIdent = Utf8ToCp1252(ident);
+  if (!ansiSection || !ansiIdent) return std::nullopt;
+  const auto value = ProfileValue<char>(bytes, *ansiSection, *ansiIdent);
+  return value ? std::optional<std::string>(Cp1252ToUtf8(*value)) : std::nullopt;
+}
 
+void TIniFile::WriteKey(const std::filesystem::path& native, std::string_view section,
+                        std::string_view ident, std::string_view value) {
+  const auto fail = [&] { return WriteError(fileName_); };
   std::string contents;
   std::error_code error;
-  if (std::filesystem::exists(*native, error)) {
+  if (std::filesystem::exists(native, error)) {
     // A settings file is a few lines; a giant one (sparse, or grown by mistake) would
     // only exhaust memory.
-    const std::uintmax_t size = std::filesystem::file_size(*native, error);
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
     if (!error && size > kMaxSettingsFileSize)
       throw EIniFileException(
           Format(_(N_("Unable to write to %s: the file is larger than 16 MiB")), fileName_));
-    auto bytes = ReadWholeFile(*native, kMaxSettingsFileSize);  // refuses a FIFO unopened
+    auto bytes = ReadWholeFile(native, kMaxSettingsFileSize);  // refuses a FIFO unopened
     if (!bytes) throw fail();
     contents = std::move(*bytes);
   }
   const auto updated = WithProfileStringInFile(contents, section, ident, value);
   if (!updated && !HasMark(contents)) {
     for (const std::string_view text : {section, ident, value}) {
-      if (const auto lacking = FirstUnrepresentable(text)) {
-        std::string character;
-        AppendUtf8(character, *lacking);
-        throw EIniFileException(
-            Format(_(N_("Unable to write to %s: Windows-1252 has no character %s (%s)")), fileName_,
-                   character, CodePointName(*lacking)));
-      }
+      if (const auto lacking = FirstCharacterOutsideCodePage(text))
+        throw CodePageError(fileName_, *lacking);
     }
   }
   if (!updated && !HasMark(contents) && !FirstUnrepresentable(section) &&
@@ -326,7 +331,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
                     "written")),
                fileName_, std::string(ident)));
   if (!updated) throw fail();
-  if (const std::error_code saved = SaveWholeFile(*native, *updated)) {
+  if (const std::error_code saved = SaveWholeFile(native, *updated)) {
     // Named where the cause is not the file: a read-only mount is no read-only file.
     if (saved == std::errc::read_only_file_system)
       throw EIniFileException(
@@ -335,6 +340,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
       throw EIniFileException(
           Format(_(N_("Unable to write to %s: the drive or the file system has no room for it")),
                  fileName_));
+    // An existing file is refused when it is read-only; a new one when its folder takes
+    // no new file. Either way the user can mend it, once told which.
+    if (saved == std::errc::permission_denied || saved == std::errc::operation_not_permitted)
+      throw std::filesystem::exists(native, error) ? ReadOnlyFileError(fileName_)
+                                                   : ReadOnlyFolderError(fileName_);
     throw fail();
   }
 }
