@@ -104,10 +104,11 @@ class KeptFile {
 
 // The calling thread plans each entry (its route, folders and name, in archive order)
 // and hands it to a pool of writers, one per hardware thread, each with its own buffers
-// and archive handle and carrying a few entries at once. Every report to the caller is made on the
-// calling thread: writers post what they have to say and wait for the answers they need. Progress
-// is reported as it comes; failures and password questions are taken in archive order, as one
-// writer would meet them, so that the last error and the passwords given do not depend on timing.
+// and archive handle and carrying a few entries at once. Every report to the caller is
+// made on the calling thread: writers post what they have to say and wait for the
+// answers they need. Progress is reported as it comes; failures and password questions
+// are taken in archive order, as one writer would meet them, so that the last error and
+// the passwords given do not depend on timing.
 class Extraction final : private Liaison {
  public:
   Extraction(const dz_extract_request& request, zip_t* archive, NativeFile fd,

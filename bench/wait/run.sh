@@ -9,6 +9,8 @@
 # limit_rate at 12,500,000 bytes a second (100 Mbit/s, one round each), where both are set
 # against the pure transfer time: the bytes of the three files over the rate.
 # Usage: bench/wait/run.sh [build dir] [loopback rounds]   (default: build/dev, 3)
+# ENGINE=<module> serves another engine module in this build's place, to compare engines
+# in the same window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath -- "${1:-$root/build/dev}")
@@ -29,7 +31,7 @@ printf '%s\n' "$password" >"$work/password"
 chmod 600 "$work/password"
 catalogue="$work/www/catalogus/korvane"
 mkdir -p "$catalogue" "$work/src" "$work/home"
-cp "$build/engine/DelZip179.dll" "$catalogue/"
+cp "${ENGINE:-$build/engine/DelZip179.dll}" "$catalogue/DelZip179.dll"
 digest=$(sha256sum "$catalogue/DelZip179.dll" | cut -d' ' -f1)
 "$root/bench/make-content.py" "$work/src"
 (cd "$work/src" && zip -q -r -X -P "$password" "$catalogue/main.zip" .)
