@@ -5,7 +5,7 @@
 
 #include "app/SetupWindow_win.h"
 #include "platform/log/SetupLog.h"
-#include "platform/win32/ProgramStart.h"
+#include "platform/win32/ProgramStart_win.h"
 
 int wmain() {
   setup::LoadSystemDllsFromSystem32Only();

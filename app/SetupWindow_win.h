@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/SetupWindow.h"
-#include "platform/win32/Win32WizardView.h"
+#include "platform/win32/Win32WizardView_win.h"
 
 namespace setup {
 

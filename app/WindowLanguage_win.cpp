@@ -1,5 +1,5 @@
 #include "app/WindowLanguage.h"
-#include "platform/win32/Win32MessageBoxes.h"
+#include "platform/win32/Win32MessageBoxes_win.h"
 
 namespace setup {
 

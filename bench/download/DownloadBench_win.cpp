@@ -19,7 +19,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
 #include "platform/http/IdHTTP.h"

@@ -6,7 +6,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/NoCase.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 
 namespace fs = std::filesystem;
 

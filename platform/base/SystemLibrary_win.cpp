@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 
 namespace setup {
 namespace {

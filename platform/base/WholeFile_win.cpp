@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/WholeFile.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 
 #include <windows.h>
 

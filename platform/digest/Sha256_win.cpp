@@ -7,9 +7,9 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/digest/Sha256.h"
 
 namespace setup {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/files/FileStream.h"
 
 namespace setup {

@@ -24,9 +24,9 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/http/AnswerErrors.h"
 #include "platform/http/HttpUrl.h"
 #include "platform/http/SchannelCredentials_win.h"

@@ -7,7 +7,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/inifile/IniFile.h"
 #include "platform/inifile/IniFileErrors.h"
 

@@ -1,7 +1,7 @@
 // Where the setup log goes on Windows: the user's temporary folder, as the system names it.
 #include <windows.h>
 
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/log/LogFolder.h"
 
 namespace setup {

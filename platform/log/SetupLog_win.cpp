@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/log/LogFile.h"
 
 namespace setup::log_file {

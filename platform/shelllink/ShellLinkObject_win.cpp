@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/TextCodec.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/shelllink/ShellLinkObject.h"
 
 namespace setup {

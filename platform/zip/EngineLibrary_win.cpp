@@ -5,9 +5,9 @@
 
 #include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/digest/Sha256.h"
 #include "platform/zip/EngineLibrary.h"
 

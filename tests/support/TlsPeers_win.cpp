@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "support/PeerLink.h"
 #include "support/TlsPeers.h"
 

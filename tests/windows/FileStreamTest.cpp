@@ -10,7 +10,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/files/FileStream.h"
 
 namespace setup {

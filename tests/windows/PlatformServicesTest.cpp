@@ -12,9 +12,9 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/base/WholeFile.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/digest/Sha256.h"
 #include "platform/inifile/IniFile.h"
 #include "platform/log/LogFolder.h"

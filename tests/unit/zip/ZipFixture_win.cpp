@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "ZipFixture.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 
 namespace fs = std::filesystem;
 

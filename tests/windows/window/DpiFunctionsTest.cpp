@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/DpiFunctions.h"
+#include "platform/win32/DpiFunctions_win.h"
 
 namespace setup {
 namespace {

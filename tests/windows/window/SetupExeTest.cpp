@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/DpiFunctions.h"
+#include "platform/win32/DpiFunctions_win.h"
 
 namespace {
 

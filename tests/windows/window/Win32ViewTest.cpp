@@ -16,9 +16,9 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/gettext/Gettext.h"
-#include "platform/win32/Win32WizardView.h"
+#include "platform/win32/Win32WizardView_win.h"
 #include "wizard/FormDesign.h"
 
 namespace setup {

@@ -16,7 +16,7 @@
 #include "platform/view/DriveList.h"
 #include "platform/view/FormResource.h"
 #include "platform/view/WizardView.h"
-#include "platform/win32/FolderChooser.h"
+#include "platform/win32/FolderChooser_win.h"
 
 namespace setup {
 

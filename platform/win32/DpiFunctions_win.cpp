@@ -1,8 +1,8 @@
-#include "platform/win32/DpiFunctions.h"
+#include "platform/win32/DpiFunctions_win.h"
 
 #include <atomic>
 
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 
 namespace setup {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/win32/Win32MessageBoxes.h"
+#include "platform/win32/Win32MessageBoxes_win.h"
 
 #include <algorithm>
 
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
-#include "platform/win32/DpiFunctions.h"
+#include "platform/base/WideText_win.h"
+#include "platform/win32/DpiFunctions_win.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/FolderChooser.h"
+#include "platform/win32/FolderChooser_win.h"
 
 #include <shobjidl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/win32/DriveCombo.h"
+#include "platform/win32/DriveCombo_win.h"
 
 #include <shellapi.h>
 

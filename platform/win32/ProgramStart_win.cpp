@@ -1,11 +1,11 @@
-#include "platform/win32/ProgramStart.h"
+#include "platform/win32/ProgramStart_win.h"
 
 #include <objbase.h>
 #include <windows.h>
 
 #include <string>
 
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/Win32WizardView.h"
+#include "platform/win32/Win32WizardView_win.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/base/SystemLibrary.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/base/Translate.h"
-#include "platform/base/WideText.h"
+#include "platform/base/WideText_win.h"
 #include "platform/view/WholeNumber.h"
 #include "platform/view/WindowFit.h"
-#include "platform/win32/DpiFunctions.h"
-#include "platform/win32/DriveCombo.h"
-#include "platform/win32/Win32MessageBoxes.h"
+#include "platform/win32/DpiFunctions_win.h"
+#include "platform/win32/DriveCombo_win.h"
+#include "platform/win32/Win32MessageBoxes_win.h"
 
 namespace setup {
 namespace {
