@@ -22,8 +22,10 @@ namespace setup::engine::text {
 inline constexpr char kOutOfMemory[] = N_("Out of memory");
 inline constexpr char kInternalError[] = N_("Internal error");
 inline constexpr char kNoFolder[] = N_("The extraction folder does not exist");
-inline constexpr char kOutside[] = N_("Refused %s: it would be written outside the extraction folder");
-inline constexpr char kWouldReplaceEngine[] = N_("Refused %s: it would replace the extraction engine");
+inline constexpr char kOutside[] =
+    N_("Refused %s: it would be written outside the extraction folder");
+inline constexpr char kWouldReplaceEngine[] =
+    N_("Refused %s: it would replace the extraction engine");
 inline constexpr char kThroughLink[] = N_("Refused %s: it leads through a symbolic link");
 inline constexpr char kUnholdableName[] = N_("Refused %s: Windows cannot hold its name");
 inline constexpr char kUnholdableNames[] =
@@ -68,23 +70,44 @@ inline constexpr char kArchiveLibraryError[] = N_("the archive library reports e
 
 // Every message form, and every reason, for the component that recognises them.
 inline constexpr const char* kMessages[] = {
-    kOutOfMemory,      kInternalError,     kNoFolder,      kOutside,
-    kWouldReplaceEngine, kThroughLink,     kUnholdableName, kUnholdableNames,
-    kRefusedArchive,   kCannotOpenArchive, kCannotCreate,  kCannotWrite,
-    kCannotRead,       kReadOnly,          kDamagedEntry,  kDamagedUnnamed,
-    kWrongPassword,    kUnsupportedCompression, kUnsupportedEncryption,
+    kOutOfMemory,
+    kInternalError,
+    kNoFolder,
+    kOutside,
+    kWouldReplaceEngine,
+    kThroughLink,
+    kUnholdableName,
+    kUnholdableNames,
+    kRefusedArchive,
+    kCannotOpenArchive,
+    kCannotCreate,
+    kCannotWrite,
+    kCannotRead,
+    kReadOnly,
+    kDamagedEntry,
+    kDamagedUnnamed,
+    kWrongPassword,
+    kUnsupportedCompression,
+    kUnsupportedEncryption,
 };
 inline constexpr const char* kReasons[] = {
-    kTwoDirectories, kUnreadableDirectory, kSharedData,    kLongerThanDeclared,
-    kSizeDiffers,    kInUse,               kAccessDenied,  kWriteProtected,
-    kDiskFull,       kMissing,             kFileInTheWay,  kFolderInTheWay,
-    kNameTooLong,    kInvalidName,         kNoMemory,      kTooManyFiles,
-    kDeviceError,    kSystemError,         kNotAnArchive,  kDamagedArchive,
-    kSplitArchive,   kPasswordRefused,     kMethodUnsupported, kArchiveLibraryError,
+    kTwoDirectories,    kUnreadableDirectory,
+    kSharedData,        kLongerThanDeclared,
+    kSizeDiffers,       kInUse,
+    kAccessDenied,      kWriteProtected,
+    kDiskFull,          kMissing,
+    kFileInTheWay,      kFolderInTheWay,
+    kNameTooLong,       kInvalidName,
+    kNoMemory,          kTooManyFiles,
+    kDeviceError,       kSystemError,
+    kNotAnArchive,      kDamagedArchive,
+    kSplitArchive,      kPasswordRefused,
+    kMethodUnsupported, kArchiveLibraryError,
 };
 
 // The form with each "%s" replaced by the next argument, in order.
-inline std::string Compose(std::string_view form, std::initializer_list<std::string_view> arguments) {
+inline std::string Compose(std::string_view form,
+                           std::initializer_list<std::string_view> arguments) {
   std::string text;
   auto next = arguments.begin();
   for (std::size_t at = 0;;) {
