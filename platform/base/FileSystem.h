@@ -54,6 +54,10 @@ class FileSystem {
   bool ForceDirectories(std::string_view windowsPath) const;
   // Deletes a file (not a folder); false when nothing was deleted.
   bool DeleteFile(std::string_view windowsPath) const;
+  // Whether another program holds the file open (a running program, a library it loaded),
+  // so that replacing the file now would fail; the file itself is left as it is. On
+  // Linux a running program does not keep its files from being replaced: never.
+  bool InUse(std::string_view windowsPath) const;
 
  private:
   const FixedDrive* Find(char letter) const;

@@ -53,6 +53,21 @@ std::optional<std::string> FileSystem::ToWindows(const fs::path& nativePath) con
   return windows;
 }
 
+// Only an open that shares nothing meets every other open of the file, a running
+// program's image among them; asking for deletion alone reads and changes nothing.
+bool FileSystem::InUse(std::string_view windowsPath) const {
+  const auto native = ToNative(windowsPath);
+  if (!native) return false;
+  HANDLE file = CreateFileW(ApiPath(*native).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 fs::path FileSystem::JoinParts(const fs::path& root, const std::vector<std::string>& parts) {
   std::wstring native = root.native();
   for (const auto& part : parts) {

@@ -5,9 +5,11 @@ on the wire, the settings file and the desktop shortcut read back through Window
 APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
-ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off, and over
-https from nginx (no keep-alive), with the road's own authority in the prefix's root
-store: https-nginx, and https-other-name (a certificate for another name, in French)."""
+ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off,
+program-in-use (the installed program running, in French), and over https from nginx (no
+keep-alive), with the road's own authority in the prefix's root store: https-nginx, and
+https-other-name (a certificate for another name, in French)."""
+import hashlib
 import http.server
 import os
 import re
@@ -339,8 +341,55 @@ def stopped_at_download(road, in_french, message, requested, left_behind):
     check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
 
 
+def snapshot(folder):
+    """Every file below folder with its bytes' digest and its time stamp."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            found[os.path.relpath(path, folder)] = (digest, os.stat(path).st_mtime_ns)
+    return found
+
+
+def program_in_use(road):
+    """A second run while the installed program runs: Next on the proxy page names the
+    program in use before anything is fetched, the Abort page follows, and every file of
+    the install folder keeps its bytes and its time stamp."""
+    folder = os.path.join(road.prefix, "drive_c", "KORVANEMAIN")
+    os.makedirs(folder)
+    # The program holds its own file as Windows' loader would; Wine's does not.
+    shutil.copy(os.path.join(BUILD, "tests", "windows", "holdfile.exe"),
+                os.path.join(folder, "KORVANEMAIN.EXE"))
+    shutil.copy(os.path.join(BUILD, "engine", "DelZip179.dll"), folder)
+    with open(os.path.join(folder, "SETUP.INI"), "wb") as f:
+        f.write(b"[SETUP]\r\nTAAL=FRB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n")
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), ns=(1577836800 * 10**9, 1577836800 * 10**9))
+    before = snapshot(folder)
+    held = os.path.join(road.work, "held.txt")
+    road.processes.append(subprocess.Popen(
+        ["wine", "C:\\KORVANEMAIN\\KORVANEMAIN.EXE", "C:\\KORVANEMAIN\\KORVANEMAIN.EXE"],
+        env=road.env, stdout=open(held, "wb"), stderr=subprocess.STDOUT))
+    for _ in range(600):
+        with open(held, "rb") as f:
+            if f.read().startswith(b"held"):
+                break
+        time.sleep(0.1)
+    else:
+        raise SystemExit("the running program did not hold its file")
+    message = translated("%s is in gebruik door een ander programma. Sluit het bestelprogramma "
+                         "en start Setup daarna opnieuw.", "fr") % "C:\\KORVANEMAIN\\KORVANEMAIN.EXE"
+    stopped_at_download(road, True, message, [], [sorted(before)])
+    check(snapshot(folder) == before, "the install folder as it was: %r" % snapshot(folder))
+
+
 def run(road, work, in_french):
     road.start()
+    if ROAD == "program-in-use":
+        program_in_use(road)
+        return
     if ROAD == "engine-one-byte-off":
         engine = os.path.join(road.catalogue, "DelZip179.dll")
         with open(engine, "r+b") as f:
@@ -412,7 +461,7 @@ def main():
     work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
     road = Road(work)
     try:
-        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name"))
+        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name", "program-in-use"))
     finally:
         road.stop()
     if FAILURES:
