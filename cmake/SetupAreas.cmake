@@ -1,25 +1,13 @@
 # Helpers for the rooms of the source tree.
 #
-# Each library sees only the rooms it may use: its include base is a folder of its own in
-# the build tree holding links to its room and to the rooms it declares (includes still
-# read "platform/base/Exception.h"), so an include of a room outside its layer fails to
-# compile. The layer rules themselves are checked once every library is known.
+# Every target includes from one root, the source tree ("platform/base/Exception.h"). The
+# layers are kept at configure time, once every library is known: a library may link
+# only libraries of the rooms its layer allows, and each include in its sources and
+# headers must name a room that its links (or its declared ROOMS) let it see. A break of
+# either rule stops configure with a message that names both rooms.
 
 set(SETUP_CORE_PARTS "" CACHE INTERNAL "")
 set_property(GLOBAL PROPERTY SETUP_LIBRARIES "")
-
-# setup_room_includes(target PUBLIC|PRIVATE room...): gives the target an include base
-# holding links to those rooms only (paths relative to the source root).
-function(setup_room_includes target scope)
-  set(base "${PROJECT_BINARY_DIR}/rooms/${target}")
-  file(REMOVE_RECURSE "${base}")
-  foreach(room IN LISTS ARGN)
-    get_filename_component(parent "${base}/${room}" DIRECTORY)
-    file(MAKE_DIRECTORY "${parent}")
-    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${room}" "${base}/${room}" SYMBOLIC)
-  endforeach()
-  target_include_directories(${target} ${scope} "${base}")
-endfunction()
 
 # setup_library(name SOURCES ... [LINK ...] [LINK_PRIVATE ...] [ROOMS ...]
 #               [LINUX_SOURCES ...] [WINDOWS_SOURCES ...] [LINUX_LINK ...] [WINDOWS_LINK ...]):
@@ -38,16 +26,26 @@ function(setup_library name)
     list(APPEND ARG_SOURCES ${ARG_LINUX_SOURCES})
     list(APPEND ARG_LINK_PRIVATE ${ARG_LINUX_LINK})
   endif()
-  file(RELATIVE_PATH room "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   add_library(${name} STATIC ${ARG_SOURCES})
-  setup_room_includes(${name} PUBLIC ${room} ${ARG_ROOMS})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_LINK_PRIVATE})
   setup_warnings(${name})
-  set_target_properties(${name} PROPERTIES
-    SETUP_ROOM "${room}" SETUP_LINK "${ARG_LINK}" SETUP_LINK_PRIVATE "${ARG_LINK_PRIVATE}"
-    SETUP_ROOMS "${ARG_ROOMS}")
-  set_property(GLOBAL APPEND PROPERTY SETUP_LIBRARIES ${name})
+  setup_room(${name} ROOMS ${ARG_ROOMS})
+  set_target_properties(${name} PROPERTIES SETUP_LINK "${ARG_LINK}"
+                                           SETUP_LINK_PRIVATE "${ARG_LINK_PRIVATE}")
   set(SETUP_CORE_PARTS ${SETUP_CORE_PARTS} ${name} CACHE INTERNAL "")
+endfunction()
+
+# setup_room(target [ROOMS ...]): puts a target that is no core library (the engine
+# module) under the layer check as a part of the room of the current folder; ROOMS as
+# for setup_library.
+function(setup_room name)
+  cmake_parse_arguments(ARG "" "" "ROOMS" ${ARGN})
+  file(RELATIVE_PATH room "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES SETUP_ROOM "${room}" SETUP_ROOMS "${ARG_ROOMS}"
+                                           SETUP_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
+                                           SETUP_LINK "" SETUP_LINK_PRIVATE "")
+  set_property(GLOBAL APPEND PROPERTY SETUP_LIBRARIES ${name})
 endfunction()
 
 # The rooms a room may use, as a pattern over room paths; its own room always. The zip
@@ -98,12 +96,61 @@ function(_setup_visible_rooms name out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Refuses a library that sees a room outside its layer, or Qt outside the Qt view, the
-# Qt translator and the program; called once every room has been added.
+# The room an include names: the longest room of the house its path starts with, or the
+# single header a library declared; empty for a file of no room (a generated header, a
+# library's own).
+function(_setup_room_of include rooms out)
+  set(best "")
+  foreach(room IN LISTS rooms)
+    string(LENGTH "${room}" length)
+    string(LENGTH "${best}" best_length)
+    if((include STREQUAL room OR include MATCHES "^${room}/") AND length GREATER best_length)
+      set(best "${room}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# The files of a library that its users and its sources read: the sources this build
+# compiles, and the room's headers but those of the other platform.
+function(_setup_scanned_files name out)
+  get_target_property(dir ${name} SETUP_DIR)
+  get_target_property(sources ${name} SOURCES)
+  if(WIN32)
+    set(other "_posix\\.h$")
+  else()
+    set(other "_win\\.h$")
+  endif()
+  file(GLOB headers "${dir}/*.h")
+  list(FILTER headers EXCLUDE REGEX "${other}")
+  set(files ${headers})
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(c|cpp|h)$")
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source "${dir}/${source}")
+      endif()
+      if(EXISTS "${source}")
+        list(APPEND files "${source}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Refuses a library that links or includes a room outside its layer, or Qt outside the
+# Qt view, the Qt translator and the program; called once every room has been added.
 function(setup_check_layers)
   get_property(libraries GLOBAL PROPERTY SETUP_LIBRARIES)
+  set(house app engine)
   foreach(name IN LISTS libraries)
     get_target_property(room ${name} SETUP_ROOM)
+    list(APPEND house ${room})
+  endforeach()
+  list(REMOVE_DUPLICATES house)
+  foreach(name IN LISTS libraries)
+    get_target_property(room ${name} SETUP_ROOM)
+    get_target_property(declared ${name} SETUP_ROOMS)
     _setup_allowed_rooms(${room} allowed)
     if(room MATCHES "^(app|platform/qt|platform/qtgettext)$")
       string(APPEND allowed "|^Qt$")
@@ -114,29 +161,24 @@ function(setup_check_layers)
         message(FATAL_ERROR "${name} (${room}) may not use ${other}")
       endif()
     endforeach()
-  endforeach()
-endfunction()
-
-# Includes every *.cmake fragment of the current folder and adds every direct
-# sub-folder that has a CMakeLists.txt, each in name order, so that the pieces of one
-# folder can be described side by side.
-macro(setup_add_subdirectories)
-  file(GLOB _setup_fragments "${CMAKE_CURRENT_SOURCE_DIR}/*.cmake")
-  list(SORT _setup_fragments)
-  foreach(_setup_fragment IN LISTS _setup_fragments)
-    include("${_setup_fragment}")
-  endforeach()
-  _setup_add_children()
-endmacro()
-
-function(_setup_add_children)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
-       "${CMAKE_CURRENT_SOURCE_DIR}/*")
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}"
-       AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
-      add_subdirectory(${child})
-    endif()
+    _setup_scanned_files(${name} files)
+    foreach(file IN LISTS files)
+      file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" include "${line}")
+        _setup_room_of("${include}" "${house};${declared}" target_room)
+        if(target_room STREQUAL "" OR target_room IN_LIST seen)
+          continue()
+        endif()
+        file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${file}")
+        if(target_room MATCHES "${allowed}")
+          message(FATAL_ERROR "${shown} (room ${room}) includes ${include} (room ${target_room}), "
+                              "but ${name} does not link the library of ${target_room}")
+        else()
+          message(FATAL_ERROR "${shown} (room ${room}) includes ${include} (room ${target_room}): "
+                              "${room} may not use ${target_room}")
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
 endfunction()

@@ -15,8 +15,6 @@ else()
 endif()
 include(GoogleTest)
 
-set(SETUP_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
-
 # Every test carries one of the labels unit, gui, e2e or fuzz, so that a run can pick
 # its kind (ctest -L unit).
 set(SETUP_TEST_LABELS unit gui e2e fuzz)
@@ -35,7 +33,6 @@ function(setup_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
-    SETUP_FIXTURES_DIR="${SETUP_FIXTURES_DIR}"
     SETUP_BINARY_DIR="${PROJECT_BINARY_DIR}"
     SETUP_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   setup_warnings(${name})

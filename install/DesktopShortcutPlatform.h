@@ -1,8 +1,6 @@
 // What the desktop shortcut step does differently per platform.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,11 +18,6 @@ inline constexpr char kShellFoldersKey[] =
 std::optional<std::string> ShellDesktopFolder(const FileSystem& files);
 // Reads it from the registry that files hold; shared by both platforms' ShellDesktopFolder.
 std::optional<std::string> DesktopFolderInRegistry(const FileSystem& files);
-
-// Tells whether a write left a new file at path: a replaced file is a new entry, one
-// rewritten in place has a new change time. A read-only file that was kept is no new one.
-using FileStamp = std::array<std::uint64_t, 4>;
-std::optional<FileStamp> StampOf(const FileSystem& files, const std::string& path);
 
 // What follows a shortcut that was made: on Linux a launcher the Linux desktop can start.
 void AfterShortcutMade(const FileSystem& files, const std::string& installFolder,

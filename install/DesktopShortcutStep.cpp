@@ -27,7 +27,9 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
   link.SetDescription("KORVANE");
   link.SetProgramFile(installFolder + "KORVANEMAIN.EXE");
   link.SetLinkFile(IncludeTrailingPathDelimiter(*desktop) + "KORVANE.lnk");
-  const auto before = StampOf(files_, link.LinkFile());
+  // A write leaves a new file: a replaced one is a new entry, one rewritten in place has
+  // a new change time; a read-only file that was kept is no new one.
+  const auto before = files_.Identity(link.LinkFile());
   try {
     link.Write();
   } catch (const std::exception& error) {
@@ -35,7 +37,7 @@ void InstallSteps::MakeDesktopShortcut(IWizardView& view) {
     throw;
   }
   // Saving passes over a file it cannot write; what is on disk tells.
-  const auto after = StampOf(files_, link.LinkFile());
+  const auto after = files_.Identity(link.LinkFile());
   if (!after || after == before) {
     LogShortcutNotMade(link.LinkFile() + " could not be written");
     return;

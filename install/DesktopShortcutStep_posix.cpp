@@ -1,8 +1,6 @@
 // The desktop shortcut step on Linux: the Shell Folders key read through a running
 // wineserver when one holds the registry, and beside the shortcut a launcher that the
 // Linux desktop can start.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 
@@ -13,18 +11,10 @@
 #include "platform/launcher/ProgramIcon.h"
 #include "platform/launcher/UserDesktop.h"
 #include "platform/log/SetupLog.h"
-#include "platform/registry/WineServer.h"
+#include "platform/registry/WineServer_posix.h"
 #include "platform/wineprefix/Wine32.h"
 
 namespace setup {
-
-std::optional<FileStamp> StampOf(const FileSystem& files, const std::string& path) {
-  const auto native = files.ToNative(path);
-  struct stat info {};
-  if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileStamp{info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_ctim.tv_sec),
-                   static_cast<std::uint64_t>(info.st_ctim.tv_nsec)};
-}
 
 namespace {
 

@@ -26,7 +26,7 @@ struct StepComponents {
   TShellLink& shellLink;
 };
 
-class InstallSteps final : public InstallationSteps {
+class InstallSteps final : public IInstallSteps {
  public:
   InstallSteps(const FileSystem& files, StepComponents components, ServerSettings server);
 

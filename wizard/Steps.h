@@ -23,9 +23,9 @@ class StepContext {
   ~StepContext() = default;
 };
 
-class InstallationSteps {
+class IInstallSteps {
  public:
-  virtual ~InstallationSteps() = default;
+  virtual ~IInstallSteps() = default;
   // The work of Next on the proxy page: install the program.
   virtual void InstallProgram(StepContext& context) = 0;
   // The work of Next on the data page: record the language, install or check the data

@@ -12,8 +12,8 @@
 
 namespace setup {
 
-TfrmMain::TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
-                   WindowsEnvironment& windows)
+TfrmMain::TfrmMain(IWizardView& view, IWindowLanguage& languages, IInstallSteps& steps,
+                   IWindowsEnvironment& windows)
     : view_(view), languages_(languages), steps_(steps), windows_(windows) {}
 
 void TfrmMain::FormCreate() {
@@ -176,12 +176,17 @@ void TfrmMain::btCANCELClick() {
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
   if (!ShowQuestion(view_, question)) return;
   if (downloading_) {
-    // A download would otherwise go on to its end, however slow the server.
-    LogEvent("Cancelled by the user during a download: the download ends, the window closes");
+    // A download would otherwise go on to its end, however slow the server: it ends
+    // first, and the Abort page follows once the step has let go of its file.
+    LogEvent("Cancelled by the user during a download: the download ends, Abort page");
     downloadCancelled_ = true;
     return;
   }
   LogEvent("Cancelled by the user: Abort page");
+  ShowAbortPage();
+}
+
+void TfrmMain::ShowAbortPage() {
   view_.ShowPage(view_.PageCount() - 1);
   view_.HideCancel();
   view_.BringFinishToFront();
@@ -239,7 +244,7 @@ void TfrmMain::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const EAbort&) {
-    if (std::exchange(downloadCancelled_, false)) view_.Close();
+    if (std::exchange(downloadCancelled_, false) && !view_.WasClosed()) ShowAbortPage();
   } catch (const Exception& error) {
     ShowErrorReport(view_, error.Message());
   } catch (const std::exception& error) {

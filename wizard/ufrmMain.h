@@ -9,16 +9,17 @@
 #include <string_view>
 
 #include "platform/view/WizardView.h"
+#include "wizard/IWindowLanguage.h"
+#include "wizard/IWindowsEnvironment.h"
 #include "wizard/LanguageChoice.h"
 #include "wizard/Steps.h"
-#include "wizard/WindowsEnvironment.h"
 
 namespace setup {
 
 class TfrmMain final : private StepContext {
  public:
-  TfrmMain(IWizardView& view, LanguagePlatform& languages, InstallationSteps& steps,
-           WindowsEnvironment& windows);
+  TfrmMain(IWizardView& view, IWindowLanguage& languages, IInstallSteps& steps,
+           IWindowsEnvironment& windows);
 
   // Runs once, when the window has been built and before it is shown.
   void FormCreate();
@@ -55,6 +56,8 @@ class TfrmMain final : private StepContext {
   bool PrepareWindowsEnvironment();
   void LeaveEnvironmentPreparation();
   void AbortPath(std::string_view message);
+  // The Abort page after Cancel: Finish in front, Cancel gone.
+  void ShowAbortPage();
 
   // StepContext
   IWizardView& View() override { return view_; }
@@ -62,9 +65,9 @@ class TfrmMain final : private StepContext {
   void ShowError(std::string_view message) override;
 
   IWizardView& view_;
-  LanguagePlatform& languages_;
-  InstallationSteps& steps_;
-  WindowsEnvironment& windows_;
+  IWindowLanguage& languages_;
+  IInstallSteps& steps_;
+  IWindowsEnvironment& windows_;
   bool downloading_ = false;        // inside IdHTTPWaiting
   bool downloadCancelled_ = false;  // Cancel confirmed during a download
 };

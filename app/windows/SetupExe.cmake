@@ -30,8 +30,10 @@ add_custom_command(OUTPUT "${SETUP_ICON}"
 # with the BuildSettings.h of the given folder. The tests make one for another server.
 function(setup_add_setup_program target settings)
   set(resources "${PROJECT_BINARY_DIR}/app/resources")
-  add_executable(${target} WIN32 "${PROJECT_SOURCE_DIR}/app/Setup_win.cpp"
-                 "${PROJECT_SOURCE_DIR}/app/StartupShared.cpp" "${resources}/Setup.rc")
+  set(app "${PROJECT_SOURCE_DIR}/app")
+  add_executable(${target} WIN32 "${app}/Main_win.cpp" "${app}/SetupWindow.cpp"
+                 "${app}/SetupWindow_win.cpp" "${app}/WindowLanguage.cpp"
+                 "${app}/WindowLanguage_win.cpp" "${app}/RunLog.cpp" "${resources}/Setup.rc")
   set_source_files_properties("${resources}/Setup.rc" TARGET_DIRECTORY ${target} PROPERTIES
     OBJECT_DEPENDS "${resources}/Setup.ico;${resources}/Setup.manifest")
   target_link_libraries(${target} PRIVATE setup_install setup_wizard setup_win32 setup_gettext
@@ -39,7 +41,7 @@ function(setup_add_setup_program target settings)
                         setup_engine_digest setup_log setup_view setup_base)
   target_include_directories(${target} PRIVATE "${settings}" "${PROJECT_SOURCE_DIR}"
                                                "${PROJECT_BINARY_DIR}/generated")
-  # wWinMain: the wide-character entry.
+  # wmain: the wide-character entry.
   target_link_options(${target} PRIVATE -municode)
   setup_warnings(${target})
 endfunction()

@@ -4,6 +4,8 @@
 // Windows path texts; this class turns them into native paths and back.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +60,13 @@ class FileSystem {
   // so that replacing the file now would fail; the file itself is left as it is. On
   // Linux a running program does not keep its files from being replaced: never.
   bool InUse(std::string_view windowsPath) const;
+
+  // What tells one state of a regular file from another: a file replaced is a new entry
+  // (device and file number; on Windows the volume and file index), one rewritten in
+  // place has a new change time (on Windows its last write). None for a missing file, a
+  // folder, or a path on no drive.
+  using FileIdentity = std::array<std::uint64_t, 4>;
+  std::optional<FileIdentity> Identity(std::string_view windowsPath) const;
 
  private:
   const FixedDrive* Find(char letter) const;

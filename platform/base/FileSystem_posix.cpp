@@ -1,5 +1,7 @@
 // Drives and paths on Linux: Wine's prefix, whose dosdevices entries are the drives, and
 // native names matched without regard to case as Windows matches them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -105,6 +107,14 @@ fs::path FileSystem::JoinParts(const fs::path& root, const std::vector<std::stri
   fs::path native = root;
   for (const auto& part : parts) native /= MatchEntry(native, part);
   return native;
+}
+
+std::optional<FileSystem::FileIdentity> FileSystem::Identity(std::string_view windowsPath) const {
+  const auto native = ToNative(windowsPath);
+  struct stat info {};
+  if (!native || ::stat(native->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_ctim.tv_sec),
+                      static_cast<std::uint64_t>(info.st_ctim.tv_nsec)};
 }
 
 }  // namespace setup

@@ -113,4 +113,23 @@ fs::path FileSystem::JoinParts(const fs::path& root, const std::vector<std::stri
   return fs::path(native);
 }
 
+std::optional<FileSystem::FileIdentity> FileSystem::Identity(std::string_view windowsPath) const {
+  const auto native = ToNative(windowsPath);
+  if (!native) return std::nullopt;
+  HANDLE file = CreateFileW(ApiPath(*native).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) &&
+                     !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                          info.ftLastWriteTime.dwLowDateTime,
+                      0};
+}
+
 }  // namespace setup

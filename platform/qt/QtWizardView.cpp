@@ -200,8 +200,10 @@ QtWizardView::QtWizardView(const FormResource& design, const FileSystem& files) 
   next_->raise();
   finish_->setVisible(false);
   DescribeFrontButton();
-  QObject::connect(pages_, &QStackedWidget::currentChanged, this,
-                   [this] { DescribeFrontButton(); });
+  QObject::connect(pages_, &QStackedWidget::currentChanged, this, [this](int index) {
+    DescribeFrontButton();
+    if (onPage_) onPage_(index);
+  });
 }
 
 QtWizardView::~QtWizardView() {
@@ -224,7 +226,13 @@ void QtWizardView::OnClick(ControlId control, std::function<void()> handler) {
   clickHandlers_[control] = std::move(handler);
 }
 
-void QtWizardView::OnFolderChosen(FolderField::ChosenHandler handler) {
+void QtWizardView::LanguageChanged() {
+  QEvent change(QEvent::LanguageChange);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    QCoreApplication::sendEvent(window, &change);
+}
+
+void QtWizardView::OnFolderChosen(FolderChosenHandler handler) {
   if (folder_) folder_->OnChosen(std::move(handler));
 }
 
@@ -506,6 +514,7 @@ void QtWizardView::closeEvent(QCloseEvent* event) {
   }
   closed_ = true;
   event->accept();
+  if (onClosed_) onClosed_();
 }
 
 void QtWizardView::showEvent(QShowEvent* event) {

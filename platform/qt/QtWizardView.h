@@ -28,11 +28,6 @@ class QtWizardView final : public QWidget, public IWizardView {
   QtWizardView(const FormResource& design, const FileSystem& files);
   ~QtWizardView() override;
 
-  // Binds a control's click to a handler.
-  void OnClick(ControlId control, std::function<void()> handler);
-  // Binds the folder field's choice to a handler; it gets the Windows path of the chosen
-  // folder, or none when the folder lies on no drive.
-  void OnFolderChosen(FolderField::ChosenHandler handler);
   // Replaces the system's folder chooser (tests).
   void SetFolderChooser(FolderField::Chooser chooser);
 
@@ -49,7 +44,6 @@ class QtWizardView final : public QWidget, public IWizardView {
   Cursor CurrentCursor() const { return busy_ ? Cursor::HourGlass : Cursor::Default; }
   std::int64_t ProgressMax() const { return progressMax_; }
   std::int64_t ProgressPosition() const { return progressPosition_; }
-  bool WasClosed() const { return closed_; }
 
   // IWizardView
   int PageIndex() const override;
@@ -73,6 +67,12 @@ class QtWizardView final : public QWidget, public IWizardView {
   bool AskQuestion(std::string_view caption, std::string_view message,
                    DefaultAnswer preselected = DefaultAnswer::Yes) override;
   void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) override;
+  void LanguageChanged() override;
+  bool WasClosed() const override { return closed_; }
+  void OnClick(ControlId control, std::function<void()> handler) override;
+  void OnFolderChosen(FolderChosenHandler handler) override;
+  void OnPageShown(std::function<void(int)> handler) override { onPage_ = std::move(handler); }
+  void OnClosed(std::function<void()> handler) override { onClosed_ = std::move(handler); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -115,6 +115,8 @@ class QtWizardView final : public QWidget, public IWizardView {
   std::int64_t progressMax_ = 100;
   std::int64_t progressPosition_ = 0;
   std::map<ControlId, std::function<void()>> clickHandlers_;
+  std::function<void(int)> onPage_;
+  std::function<void()> onClosed_;
 };
 
 }  // namespace setup

@@ -51,6 +51,14 @@ class TRegistry {
  private:
   // The values of the open key: read from the hive on Linux, the key's handle on Windows.
   struct OpenKeyState;
+  struct ReleaseKey {
+    void operator()(OpenKeyState* state) const;
+  };
+  using KeyState = std::unique_ptr<OpenKeyState, ReleaseKey>;
+
+  // The key at a normalised path below the root, made first when canCreate allows; none
+  // when it does not exist or cannot be opened. Each platform's own.
+  KeyState OpenState(const std::string& path, bool canCreate) const;
 
   // "a\\b\" becomes "a\b": empty parts are dropped.
   static std::string NormalizeKeyPath(std::string_view path);
@@ -59,7 +67,7 @@ class TRegistry {
   HKEY rootKey_ = HKEY_CURRENT_USER;
   bool open_ = false;
   std::string currentPath_;
-  std::unique_ptr<OpenKeyState> key_;
+  KeyState key_;
 };
 
 }  // namespace setup

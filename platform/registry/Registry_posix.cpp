@@ -8,7 +8,7 @@
 #include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WholeFile.h"
-#include "platform/registry/HiveFormat.h"
+#include "platform/registry/HiveFormat_posix.h"
 #include "platform/registry/Registry.h"
 
 namespace setup {
@@ -32,21 +32,13 @@ std::filesystem::path HivePath(const FileSystem& files, HKEY root) {
 
 }  // namespace
 
-TRegistry::TRegistry(const FileSystem& files) : files_(files) {}
-TRegistry::~TRegistry() = default;
-
-void TRegistry::CloseKey() {
-  open_ = false;
-  currentPath_.clear();
-  key_.reset();
+void TRegistry::ReleaseKey::operator()(OpenKeyState* state) const {
+  delete state;
 }
 
-bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
+TRegistry::KeyState TRegistry::OpenState(const std::string& path, bool canCreate) const {
   const std::filesystem::path hive = HivePath(files_, rootKey_);
-  if (hive.empty()) return false;
-  const bool absolute = !key.empty() && key.front() == '\\';
-  const std::string path =
-      NormalizeKeyPath(open_ && !absolute ? currentPath_ + "\\" + std::string(key) : key);
+  if (hive.empty()) return nullptr;
   const std::string wanted = AsciiUpperText(path);
 
   std::error_code error;
@@ -54,7 +46,7 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
   std::string contents;
   if (hiveExists) {
     auto bytes = ReadWholeFile(hive);
-    if (!bytes) return false;
+    if (!bytes) return nullptr;
     contents = std::move(*bytes);
   }
 
@@ -76,14 +68,10 @@ bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
     }
   }
   if (!found) {
-    if (!canCreate || path.empty()) return false;
-    if (SaveWholeFile(hive, WithHiveKey(contents, path, std::time(nullptr)))) return false;
+    if (!canCreate || path.empty()) return nullptr;
+    if (SaveWholeFile(hive, WithHiveKey(contents, path, std::time(nullptr)))) return nullptr;
   }
-  CloseKey();
-  open_ = true;
-  currentPath_ = path;
-  key_ = std::make_unique<OpenKeyState>(OpenKeyState{std::move(values)});
-  return true;
+  return KeyState(new OpenKeyState{std::move(values)});
 }
 
 std::string TRegistry::ReadString(std::string_view name) const {

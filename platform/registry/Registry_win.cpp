@@ -18,34 +18,22 @@ struct TRegistry::OpenKeyState {
   }
 };
 
-TRegistry::TRegistry(const FileSystem& files) : files_(files) {}
-TRegistry::~TRegistry() = default;
-
-void TRegistry::CloseKey() {
-  open_ = false;
-  currentPath_.clear();
-  key_.reset();
+void TRegistry::ReleaseKey::operator()(OpenKeyState* state) const {
+  delete state;
 }
 
-bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
+TRegistry::KeyState TRegistry::OpenState(const std::string& path, bool canCreate) const {
   const HKEY root = rootKey_;
-  if (!root) return false;
-  const bool absolute = !key.empty() && key.front() == '\\';
-  const std::string path =
-      NormalizeKeyPath(open_ && !absolute ? currentPath_ + "\\" + std::string(key) : key);
+  if (!root) return nullptr;
   const std::wstring widePath = Utf8ToWide(path);
-  auto state = std::make_unique<OpenKeyState>();
+  KeyState state(new OpenKeyState);
   LSTATUS status = RegOpenKeyExW(root, widePath.c_str(), 0, KEY_READ, &state->handle);
   if (status == ERROR_FILE_NOT_FOUND && canCreate && !path.empty()) {
     status = RegCreateKeyExW(root, widePath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_READ | KEY_WRITE, nullptr, &state->handle, nullptr);
   }
-  if (status != ERROR_SUCCESS) return false;
-  CloseKey();
-  open_ = true;
-  currentPath_ = path;
-  key_ = std::move(state);
-  return true;
+  if (status != ERROR_SUCCESS) return nullptr;
+  return state;
 }
 
 std::string TRegistry::ReadString(std::string_view name) const {

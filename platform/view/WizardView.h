@@ -1,9 +1,12 @@
 // What the wizard logic needs from the window platform: the operations on its pages,
-// buttons, cursor, fields and progress bar, and its two kinds of message box. The
-// logic decides; an implementation of this interface only draws.
+// buttons, cursor, fields and progress bar, its two kinds of message box, and the
+// events it passes on. The logic decides; an implementation of this interface only
+// draws and tells.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +75,21 @@ class IWizardView {
   // Modal box with an error icon and one OK button, message shown unchanged.
   virtual void ShowErrorBox(std::string_view caption, std::string_view message,
                             ErrorBoxKind kind) = 0;
+
+  // The language changed: the window's own texts, which the design does not hold (the
+  // accessible names of the platform's parts), follow it.
+  virtual void LanguageChanged() = 0;
+  // Whether the window has been closed, by the close box, the desktop or Close.
+  virtual bool WasClosed() const = 0;
+
+  // The events: a control's click; the folder field's choice (the Windows path of the
+  // chosen folder, or none when it lies on no fixed drive); every page shown; the
+  // window's closing, whichever way it was closed.
+  using FolderChosenHandler = std::function<void(const std::optional<std::string>& windowsFolder)>;
+  virtual void OnClick(ControlId control, std::function<void()> handler) = 0;
+  virtual void OnFolderChosen(FolderChosenHandler handler) = 0;
+  virtual void OnPageShown(std::function<void(int index)> handler) = 0;
+  virtual void OnClosed(std::function<void()> handler) = 0;
 };
 
 // Whether asking a page container on page current with count pages to show index

@@ -149,4 +149,9 @@ void ShowErrorMessage(HWND owner, std::string_view caption, std::string_view mes
   MessageBoxA(onTop ? GetActiveWindow() : owner, text.c_str(), title.c_str(), style);
 }
 
+void ShowWarningMessage(std::string_view caption, std::string_view message) {
+  MessageBoxW(nullptr, MessageText(message).c_str(), Utf8ToWide(caption).c_str(),
+              MB_OK | MB_ICONWARNING | MB_APPLMODAL);
+}
+
 }  // namespace setup

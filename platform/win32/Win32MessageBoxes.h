@@ -18,6 +18,9 @@ bool AskYesNo(HWND owner, std::string_view caption, std::string_view message,
 // every other program's windows.
 void ShowErrorMessage(HWND owner, std::string_view caption, std::string_view message, bool onTop);
 
+// A warning box with one OK button, owned by no window (there may be none yet).
+void ShowWarningMessage(std::string_view caption, std::string_view message);
+
 // A lone carriage return breaks the line as a line break does.
 std::wstring MessageText(std::string_view message);
 

@@ -22,8 +22,6 @@ namespace setup {
 
 class Win32WizardView final : public IWizardView {
  public:
-  using ChosenHandler = std::function<void(const std::optional<std::string>& windowsFolder)>;
-
   // The control id of the folder field's chooser button (the design's ids are far below).
   static constexpr int kChooserButtonId = 0x7F00;
 
@@ -33,22 +31,13 @@ class Win32WizardView final : public IWizardView {
   Win32WizardView(const Win32WizardView&) = delete;
   Win32WizardView& operator=(const Win32WizardView&) = delete;
 
-  void Show(int showCommand = SW_SHOWNORMAL);
+  // The default shows the window as the program that started Setup asked.
+  void Show(int showCommand = SW_SHOWDEFAULT);
   // Dispatches the window's events until it is closed.
   void Run();
 
-  // Binds a control's click to a handler.
-  void OnClick(ControlId control, std::function<void()> handler);
-  // Binds the folder field's choice to a handler: the Windows path of the chosen folder,
-  // or none when the folder lies on no fixed drive.
-  void OnFolderChosen(ChosenHandler handler) { onChosen_ = std::move(handler); }
   // Replaces the system's folder chooser (tests).
   void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
-  // Told of every page shown and of the window's closing (the log).
-  void OnPageShown(std::function<void(int index)> handler) { onPage_ = std::move(handler); }
-  void OnClosed(std::function<void()> handler) { onClosed_ = std::move(handler); }
-  // The language changed: the window's own texts, which the design does not hold, follow.
-  void LanguageChanged();
 
   HWND Window() const { return window_; }
   // The window of a designed control; nullptr for an unknown identity or one without a
@@ -67,7 +56,6 @@ class Win32WizardView final : public IWizardView {
   Cursor CurrentCursor() const { return busy_ ? Cursor::HourGlass : Cursor::Default; }
   std::int64_t ProgressMax() const { return progressMax_; }
   std::int64_t ProgressPosition() const { return progressPosition_; }
-  bool WasClosed() const { return closed_; }
 
   // IWizardView
   int PageIndex() const override { return page_; }
@@ -91,6 +79,12 @@ class Win32WizardView final : public IWizardView {
   bool AskQuestion(std::string_view caption, std::string_view message,
                    DefaultAnswer preselected = DefaultAnswer::Yes) override;
   void ShowErrorBox(std::string_view caption, std::string_view message, ErrorBoxKind kind) override;
+  void LanguageChanged() override;
+  bool WasClosed() const override { return closed_; }
+  void OnClick(ControlId control, std::function<void()> handler) override;
+  void OnFolderChosen(FolderChosenHandler handler) override { onChosen_ = std::move(handler); }
+  void OnPageShown(std::function<void(int)> handler) override { onPage_ = std::move(handler); }
+  void OnClosed(std::function<void()> handler) override { onClosed_ = std::move(handler); }
 
  private:
   // A control of the window with what its design says about it.
@@ -152,7 +146,7 @@ class Win32WizardView final : public IWizardView {
   std::map<int, std::function<void()>> clickHandlers_;
   std::map<HWND, std::wstring> numericTexts_;  // each numeric field's last whole number
   HWND savedFocus_ = nullptr;                  // the focus while the window is inactive
-  ChosenHandler onChosen_;
+  FolderChosenHandler onChosen_;
   FolderChooser chooser_;
   std::function<void(int)> onPage_;
   std::function<void()> onClosed_;

@@ -116,6 +116,20 @@ class FakeWizardView : public IWizardView {
     log.push_back(std::string(kind == ErrorBoxKind::Error ? "ErrorBox " : "Report ") +
                   std::string(caption) + "|" + std::string(message));
   }
+  void LanguageChanged() override { log.push_back("LanguageChanged"); }
+  bool WasClosed() const override { return closed; }
+
+  // The bound handlers, for the test to call as the user would.
+  std::map<ControlId, std::function<void()>> clickHandlers;
+  FolderChosenHandler folderChosen;
+  std::function<void(int)> pageShown;
+  std::function<void()> closedHandler;
+  void OnClick(ControlId control, std::function<void()> handler) override {
+    clickHandlers[control] = std::move(handler);
+  }
+  void OnFolderChosen(FolderChosenHandler handler) override { folderChosen = std::move(handler); }
+  void OnPageShown(std::function<void(int)> handler) override { pageShown = std::move(handler); }
+  void OnClosed(std::function<void()> handler) override { closedHandler = std::move(handler); }
 };
 
 }  // namespace setup::test

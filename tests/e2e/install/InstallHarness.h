@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "support/ChildProcess.h"
 #include "support/Peers.h"
 #include "support/QtTestSupport.h"
@@ -60,7 +60,7 @@ class InstallHarness : public ::testing::Test {
   void InstallProgram();
   void SetText(ControlId control, const std::string& text);
 
-  QtWizardView& View() { return window_->View(); }
+  QtWizardView& View() { return QtView(*window_); }
   SetupWindow& window() { return *window_; }
   int Page() { return View().PageIndex(); }
   // The texts of the boxes shown so far, as "title|text".

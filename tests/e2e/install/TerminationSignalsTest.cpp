@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "InstallHarness.h"
-#include "app/TerminationSignals.h"
+#include "platform/qt/TerminationSignals.h"
 
 namespace fs = std::filesystem;
 

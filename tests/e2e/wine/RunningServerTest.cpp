@@ -1,7 +1,7 @@
 // The shortcut step while a Wine session of the same prefix runs: its wineserver holds
 // the registry in memory, so the step must make and read its key there.
 #include "e2e/wine/WineHarness.h"
-#include "platform/registry/WineServer.h"
+#include "platform/registry/WineServer_posix.h"
 
 namespace fs = std::filesystem;
 

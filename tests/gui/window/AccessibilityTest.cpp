@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -61,7 +61,7 @@ class AccessibilityTest : public ::testing::Test {
     view().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
   }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   QAccessibleInterface* Node(ControlId control) {
     return QAccessible::queryAccessibleInterface(view().Control(control));
   }

@@ -17,7 +17,7 @@
 #include <future>
 #include <thread>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "platform/base/Exception.h"
 #include "platform/files/FileStream.h"
 #include "support/QtTestSupport.h"
@@ -126,7 +126,7 @@ class DownloadTest : public ::testing::Test {
     view().Control(control::kProgressBar)->installEventFilter(&bar_);
     Window()->installEventFilter(&window_events_);
   }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   QWindow* Window() { return view().windowHandle(); }
 
   // What the desktop sends while the download holds, queued as the platform queues it:
@@ -325,8 +325,8 @@ TEST_F(DownloadTest, AScreenReadersConversationIsAnsweredWithinAFewPasses) {
 }
 
 // Cancel confirmed while the server holds back: the download ends at once, its
-// partial file is removed, and the window closes, with no error box.
-TEST_F(DownloadTest, CancelConfirmedDuringTheDownloadEndsItAndClosesTheWindow) {
+// partial file is removed, and the Abort page shows, with no error box.
+TEST_F(DownloadTest, CancelConfirmedDuringTheDownloadEndsItOnTheAbortPage) {
   Open();
   for (int page = kStart; page <= kProxySettings; ++page)
     QTest::mouseClick(view().Control(control::kNext), Qt::LeftButton);
@@ -346,7 +346,10 @@ TEST_F(DownloadTest, CancelConfirmedDuringTheDownloadEndsItAndClosesTheWindow) {
   EXPECT_TRUE(server_.Holding());  // ended before the server sent the rest
   ASSERT_EQ(boxes_.seen.size(), 1u);
   EXPECT_EQ(boxes_.seen[0].title, "WAARSCHUWING");
-  EXPECT_TRUE(view().WasClosed());
+  EXPECT_FALSE(view().WasClosed());
+  EXPECT_EQ(view().PageIndex(), view().PageCount() - 1);
+  EXPECT_EQ(view().Front(), FrontButton::Finish);
+  EXPECT_FALSE(view().CancelVisible());
   EXPECT_FALSE(
       std::filesystem::exists(prefix_.Path() / "drive_c" / "KORVANEMAIN" / "DelZip179.dll"));
 }

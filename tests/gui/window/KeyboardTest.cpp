@@ -6,7 +6,7 @@
 #include <QTest>
 #include <set>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -27,7 +27,7 @@ class KeyboardTest : public ::testing::Test {
     view().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
   }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   QWidget* Focus() { return QApplication::focusWidget(); }
   QWidget* Back() {
     return view().Control(view().Front() == FrontButton::Next ? control::kFinish : control::kNext);

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <optional>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "platform/log/SetupLog.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -74,7 +74,7 @@ class NoPrefix : public ::testing::Test {
   static BuildConfiguration Unreachable() {
     return {{"http://127.0.0.1:9/catalogus/korvane/", ""}, "sleutel "};
   }
-  QtWizardView& View() { return window_->View(); }
+  QtWizardView& View() { return QtView(*window_); }
   bool Ran() const { return fs::exists(tmp_ / "ran"); }
 
   bool application_ = (test::Application(), true);

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "platform/qt/DesignLabel.h"
 #include "platform/qt/WindowFonts.h"
 #include "support/QtTestSupport.h"
@@ -26,11 +26,11 @@ void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
   const auto pages = MainFormDesign().PagesOf(MainFormDesign().Find(control::kPages)->name);
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
-    window.View().ShowPage(i);
-    if (i == kInstallMain) window.View().SetProgressPosition(40);
+    QtView(window).ShowPage(i);
+    if (i == kInstallMain) QtView(window).SetProgressPosition(40);
     const QString file =
         QStringLiteral("%1/%2-%3.png").arg(folder).arg(i).arg(FromUtf8(pages[i]->text));
-    EXPECT_TRUE(window.View().grab().save(file)) << file.toStdString();
+    EXPECT_TRUE(QtView(window).grab().save(file)) << file.toStdString();
   }
 }
 
@@ -40,7 +40,7 @@ std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
   std::vector<std::string> problems;
   const FormResource& design = MainFormDesign();
   for (const auto& c : design.components) {
-    QWidget* w = window.View().Control(c.id);
+    QWidget* w = QtView(window).Control(c.id);
     auto* label = dynamic_cast<DesignLabel*>(w);
     auto* choice = qobject_cast<QAbstractButton*>(w);
     const QString text = label ? label->text() : choice ? choice->text() : QString();
@@ -68,7 +68,7 @@ std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
       fail(QStringLiteral("runs out of its page to %1,%2").arg(ink.right()).arg(ink.bottom()));
     for (const auto* other : design.ChildrenOf(c.parent)) {
       if (other->kind == ControlKind::Label || other->id == c.id) continue;
-      QWidget* field = window.View().Control(other->id);
+      QWidget* field = QtView(window).Control(other->id);
       if (field && !field->isHidden() && ink.intersects(field->geometry()))
         fail("runs under " + FromUtf8(other->name));
     }
@@ -85,8 +85,8 @@ void RenderAndCheck(bool fallback) {
   TranslationPlatform translation(SETUP_BINARY_DIR "/app");
   SetTranslationIgnoreRules(translation.Translator());
   SetupWindow window(files, translation, CompiledConfiguration());
-  window.View().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+  QtView(window).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&QtView(window)));
   const QString font = fallback ? QStringLiteral("fallback") : QStringLiteral("tahoma");
   if (!fallback) {
     EXPECT_EQ(QFontInfo(WindowFont()).family(), "Tahoma");
@@ -94,10 +94,10 @@ void RenderAndCheck(bool fallback) {
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/nl").arg(font));
   EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
       << "Dutch, " << font.toStdString();
-  window.View().ShowPage(kSelectTaal);
-  QTest::mouseClick(window.View().Control(control::kFrench), Qt::LeftButton);
-  QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
-  ASSERT_EQ(window.View().PageIndex(), kStart);
+  QtView(window).ShowPage(kSelectTaal);
+  QTest::mouseClick(QtView(window).Control(control::kFrench), Qt::LeftButton);
+  QTest::mouseClick(QtView(window).Control(control::kNext), Qt::LeftButton);
+  ASSERT_EQ(QtView(window).PageIndex(), kStart);
   RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/fr").arg(font));
   EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
       << "French, " << font.toStdString();

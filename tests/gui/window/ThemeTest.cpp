@@ -15,7 +15,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -87,7 +87,7 @@ TEST(ThemeTest, EveryTextIsReadableUnderADarkTheme) {
         files, translation,
         {{"http://127.0.0.1:" + std::to_string(test::RefusingPort()) + "/catalogus/korvane/", ""},
          ""});
-    QtWizardView& view = window.View();
+    QtWizardView& view = QtView(window);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QString folder = QStringLiteral(SETUP_BINARY_DIR "/pages/dark");

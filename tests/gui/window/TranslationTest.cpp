@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
@@ -42,7 +42,7 @@ class WindowTranslationTest : public ::testing::Test {
     QTest::mouseClick(View().Control(control::kFrench), Qt::LeftButton, {}, QPoint(8, 8));
     QTest::mouseClick(View().Control(control::kNext), Qt::LeftButton);
   }
-  QtWizardView& View() { return window_->View(); }
+  QtWizardView& View() { return QtView(*window_); }
   std::string PageIdentifier(int index) {
     auto* pages = qobject_cast<QStackedWidget*>(View().Control(control::kPages));
     return pages->widget(index)->objectName().toStdString();

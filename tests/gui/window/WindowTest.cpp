@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <utility>
 
-#include "app/Startup.h"
+#include "app/SetupWindow_posix.h"
 #include "platform/base/Exception.h"
 #include "support/ChildProcess.h"
 #include "support/QtTestSupport.h"
@@ -29,7 +29,7 @@ class WindowTest : public ::testing::Test {
  protected:
   WindowTest() = default;
   void Click(ControlId control) { QTest::mouseClick(view().Control(control), Qt::LeftButton); }
-  QtWizardView& view() { return window_->View(); }
+  QtWizardView& view() { return QtView(*window_); }
   void Open() {
     window_ = std::make_unique<SetupWindow>(files_, translation_, Unreachable());
     view().show();
@@ -275,7 +275,7 @@ TEST_F(WindowTest, TheDriveListFallsBackWithoutC) {
   test::MakePrefix(other.Path(), {'d', 'e'});
   FileSystem files(other.Path());
   SetupWindow window(files, translation_, Unreachable());
-  EXPECT_EQ(window.View().Drive(), 'D');
+  EXPECT_EQ(QtView(window).Drive(), 'D');
 }
 
 // Every path below root, relative to it.
@@ -297,23 +297,23 @@ TEST_F(WindowTest, WithoutADriveLocatieSaysWhatToDoAndWritesNothing) {
   FileSystem files(prefix);
   test::MessageBoxWatcher boxes;
   SetupWindow window(files, translation_, Unreachable());
-  window.View().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.View()));
+  QtView(window).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&QtView(window)));
   for (int i = 0; i < 2; ++i)
-    QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
-  ASSERT_EQ(window.View().PageIndex(), kLocatie) << ::testing::PrintToString(boxes.seen.size());
-  EXPECT_EQ(qobject_cast<QComboBox*>(window.View().Control(control::kInstallDrive))->count(), 0);
-  EXPECT_EQ(window.View().Drive(), '\0');
+    QTest::mouseClick(QtView(window).Control(control::kNext), Qt::LeftButton);
+  ASSERT_EQ(QtView(window).PageIndex(), kLocatie) << ::testing::PrintToString(boxes.seen.size());
+  EXPECT_EQ(qobject_cast<QComboBox*>(QtView(window).Control(control::kInstallDrive))->count(), 0);
+  EXPECT_EQ(QtView(window).Drive(), '\0');
 
-  QTest::mouseClick(window.View().Control(control::kNext), Qt::LeftButton);
+  QTest::mouseClick(QtView(window).Control(control::kNext), Qt::LeftButton);
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].title, "Setup");
   EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(boxes.seen[0].text.startsWith("Er is geen vaste schijf gevonden"));
   EXPECT_TRUE(boxes.seen[0].text.contains("winecfg"));
   EXPECT_FALSE(boxes.seen[0].text.contains(QChar(u'\0')));
-  EXPECT_EQ(window.View().PageIndex(), kLocatie);
-  EXPECT_EQ(window.View().CurrentCursor(), Cursor::Default);
+  EXPECT_EQ(QtView(window).PageIndex(), kLocatie);
+  EXPECT_EQ(QtView(window).CurrentCursor(), Cursor::Default);
   EXPECT_EQ(Tree(home.Path()), before);
 }
 

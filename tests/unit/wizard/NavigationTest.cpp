@@ -27,7 +27,7 @@ enum class Outcome {
 
 // Steps that behave as a test tells them to, doing what the real steps do to the view
 // at the points that matter to the frame.
-class ScriptedSteps : public InstallationSteps {
+class ScriptedSteps : public IInstallSteps {
  public:
   Outcome program = Outcome::Complete;
   Outcome data = Outcome::Complete;
@@ -71,7 +71,7 @@ class ScriptedSteps : public InstallationSteps {
   }
 };
 
-class NoLanguages : public LanguagePlatform {
+class NoLanguages : public IWindowLanguage {
  public:
   std::vector<std::string> calls;
   void UseLanguage(const std::string& code) override { calls.push_back("Use " + code); }
@@ -80,7 +80,7 @@ class NoLanguages : public LanguagePlatform {
 };
 
 // Wine as the test sets it up; making the prefix writes the view's state into its log.
-class ScriptedWindows : public WindowsEnvironment {
+class ScriptedWindows : public IWindowsEnvironment {
  public:
   explicit ScriptedWindows(FakeWizardView& view) : view_(view) {}
   bool wine = true, prefix = true, makes = true;

@@ -5,8 +5,9 @@ on the wire, the settings file and the desktop shortcut read back through Window
 APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
-ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off,
-program-in-use (the installed program running, in French), and over https from nginx (no
+ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off; against a
+server that trickles main.zip: cancel-during-download and close-during-download;
+program-in-use (the installed program running, in French); and over https from nginx (no
 keep-alive), with the road's own authority in the prefix's root store: https-nginx, and
 https-other-name (a certificate for another name, in French)."""
 import hashlib
@@ -79,6 +80,32 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    # On the slow roads main.zip comes a byte at a time after its first block, for far
+    # longer than any road waits, until the client lets go.
+    trickling = threading.Event()
+    let_go = threading.Event()
+
+    def do_GET(self):
+        if not (ROAD.endswith("-during-download") and self.path.endswith("/main.zip")):
+            return super().do_GET()
+        path = self.translate_path(self.path)
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body[:65536])
+            self.wfile.flush()
+            Recorder.trickling.set()
+            for byte in body[65536:65536 + 600]:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(0.5)
+        except OSError:
+            Recorder.let_go.set()
 
 
 class Road:
@@ -341,6 +368,41 @@ def stopped_at_download(road, in_french, message, requested, left_behind):
     check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
 
 
+def left_during_download(road, cancel):
+    """Next on the proxy page starts the downloads; while main.zip trickles, Cancel (Yes
+    to its question) or the close box ends the run at once: the Abort page, or the window
+    gone; no request after it, and the partial main.zip removed."""
+    setup = road.setup()
+    walk_to_proxy_page(road, False)
+    check(road.drive("click", "Volgende >")[0] == 0, "Next on the proxy page")
+    check(Recorder.trickling.wait(120), "main.zip began to arrive")
+    partial = os.path.join(road.prefix, "drive_c", "KORVANEMAIN", "main.zip")
+    check(os.path.exists(partial), "main.zip is being written")
+    if cancel:
+        check(road.drive("click", "Annuleer")[0] == 0, "Cancel during the download")
+        code, box = road.drive("box", seconds=30)
+        check(code == 0 and "Bent u zeker ?" in box, "the question: " + box)
+        answered = time.monotonic()
+        road.drive("answer", "Ja")
+        check(road.drive("wait", "Installatie is niet voltooid")[0] == 0, "the Abort page")
+        print("The Abort page came %.2f s after Yes." % (time.monotonic() - answered))
+        road.screenshot("the Abort page after Cancel")
+        check(road.drive("box", seconds=0)[0] != 0, "no error box after Cancel")
+        check(road.drive("click", "Voltooien")[0] == 0, "Finish")
+    else:
+        closed = time.monotonic()
+        check(road.drive("close")[0] == 0, "the close box during the download")
+        check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+        print("The window was gone %.2f s after the close box." % (time.monotonic() - closed))
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+    # The server still had minutes of main.zip to send: the client let go of it.
+    check(Recorder.let_go.wait(30), "the download ended before main.zip was sent")
+    expect_requests(road, ["DelZip179.dll", "main.zip"])
+    check(install_folder(road) == ["DelZip179.dll"],
+          "the partial main.zip removed: " + repr(install_folder(road)))
+
+
 def snapshot(folder):
     """Every file below folder with its bytes' digest and its time stamp."""
     found = {}
@@ -389,6 +451,9 @@ def run(road, work, in_french):
     road.start()
     if ROAD == "program-in-use":
         program_in_use(road)
+        return
+    if ROAD.endswith("-during-download"):
+        left_during_download(road, cancel=ROAD.startswith("cancel"))
         return
     if ROAD == "engine-one-byte-off":
         engine = os.path.join(road.catalogue, "DelZip179.dll")

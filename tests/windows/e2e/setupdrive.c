@@ -9,6 +9,7 @@
  *   setupdrive answer SECONDS BUTTON     clicks BUTTON in the message box
  *   setupdrive client                    prints the client area's width and height
  *   setupdrive gone SECONDS              until the window has closed
+ *   setupdrive close                     the close box: the window's system menu's Close
  *
  * Captions are UTF-8 and compared without their "&" mnemonics. Exit status 0 on success,
  * 1 when the time ran out, 2 on a usage error. */
@@ -191,6 +192,12 @@ int wmain(int argc, wchar_t **argv) {
     return 0;
   }
   if (argc >= 3 && wcscmp(argv[1], L"gone") == 0) return Await(seconds, Closed, NULL) ? 0 : 1;
-  fputs("usage: setupdrive wait|click|type|box|answer|client|gone ...\n", stderr);
+  if (argc >= 2 && wcscmp(argv[1], L"close") == 0) {
+    window = MainWindow();
+    if (!window) return 1;
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  fputs("usage: setupdrive wait|click|type|box|answer|client|gone|close ...\n", stderr);
   return 2;
 }

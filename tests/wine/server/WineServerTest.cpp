@@ -1,6 +1,6 @@
 // Finding a running wineserver of a prefix by the lock it holds in its folder, without
 // Wine: another process holds the lock as the server would.
-#include "platform/registry/WineServer.h"
+#include "platform/registry/WineServer_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/registry/WineServer.h"
+#include "platform/registry/WineServer_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 
 #include "platform/base/TextCodec.h"
 #include "platform/base/WholeFile.h"
-#include "platform/registry/HiveFormat.h"
+#include "platform/registry/HiveFormat_posix.h"
 
 extern char** environ;
 

@@ -6,9 +6,9 @@
 
 namespace setup {
 
-class WindowsEnvironment {
+class IWindowsEnvironment {
  public:
-  virtual ~WindowsEnvironment() = default;
+  virtual ~IWindowsEnvironment() = default;
   // Whether wine can be started on this machine.
   virtual bool WineInstalled() const = 0;
   // Whether Wine has made the prefix, so that its drives can be listed.

@@ -1,9 +1,10 @@
-#include "app/WindowTranslation.h"
+#include "app/WindowLanguage.h"
 
 #include <functional>
 #include <map>
 
-#include <QStackedWidget>
+#include "app/RunLog.h"
+#include "platform/log/SetupLog.h"
 
 namespace setup {
 namespace {
@@ -14,32 +15,28 @@ std::vector<std::string> Chain(std::string_view className) {
   return chain;
 }
 
-// A control's font as a setting object: its name is the only text it has.
+// A control's font as a setting object: its name is the only text it has. The window
+// draws with the designed font, whatever the setting says.
 class FontSettings final : public Translatable {
  public:
-  explicit FontSettings(QWidget* widget) : widget_(widget) {}
-
   std::vector<std::string> ClassChain() const override { return Chain("TFont"); }
   std::vector<Property> Properties() const override { return {{"Name", Kind::Text, true}}; }
-  std::string GetText(std::string_view) const override {
-    return widget_->font().family().toStdString();
-  }
-  void SetText(std::string_view, const std::string& text) override {
-    QFont font = widget_->font();
-    font.setFamily(QString::fromStdString(text));
-    widget_->setFont(font);
-  }
+  std::string GetText(std::string_view) const override { return name_; }
+  void SetText(std::string_view, const std::string& text) override { name_ = text; }
 
  private:
-  QWidget* widget_;
+  std::string name_ = "Tahoma";
 };
 
 // A control of the window: its name, its caption (or field text), its font and, for the
 // page container, its list of page identifiers.
 class ControlSettings final : public Translatable {
  public:
-  ControlSettings(const ComponentDesign& control, QtWizardView& view)
-      : control_(control), view_(view), font_(view.Control(control.id)) {}
+  ControlSettings(const FormResource& design, const ComponentDesign& control, IWizardView& view)
+      : control_(control), view_(view) {
+    if (control.kind == ControlKind::Notebook)
+      for (const auto* page : design.PagesOf(control.name)) pages_.emplace_back(page->text);
+  }
 
   std::vector<std::string> ClassChain() const override { return Chain(control_.className); }
   std::vector<Property> Properties() const override {
@@ -59,18 +56,12 @@ class ControlSettings final : public Translatable {
   void SetText(std::string_view property, const std::string& text) override {
     if (property == TextProperty()) view_.SetText(control_.id, text);
   }
-  // The page identifiers, which the pages carry as their object names.
+  // The page identifiers; the pages keep their designed ones whatever the list says.
   std::vector<std::string> GetLines(std::string_view property) const override {
-    std::vector<std::string> lines;
-    if (auto* pages = Pages(property))
-      for (int i = 0; i < pages->count(); ++i)
-        lines.push_back(pages->widget(i)->objectName().toStdString());
-    return lines;
+    return property == "Pages" ? pages_ : std::vector<std::string>{};
   }
   void SetLines(std::string_view property, const std::vector<std::string>& lines) override {
-    if (auto* pages = Pages(property))
-      for (int i = 0; i < pages->count() && i < static_cast<int>(lines.size()); ++i)
-        pages->widget(i)->setObjectName(QString::fromStdString(lines[static_cast<std::size_t>(i)]));
+    if (property == "Pages") pages_ = lines;
   }
   Translatable* SubObject(std::string_view property) override {
     return property == "Font" ? &font_ : nullptr;
@@ -92,10 +83,6 @@ class ControlSettings final : public Translatable {
         return false;
     }
   }
-  QStackedWidget* Pages(std::string_view property) const {
-    return property == "Pages" ? qobject_cast<QStackedWidget*>(view_.Control(control_.id))
-                               : nullptr;
-  }
   std::string TextProperty() const {
     const bool field = control_.kind == ControlKind::Edit ||
                        control_.kind == ControlKind::NumericEdit ||
@@ -104,8 +91,9 @@ class ControlSettings final : public Translatable {
   }
 
   const ComponentDesign& control_;
-  QtWizardView& view_;
+  IWizardView& view_;
   FontSettings font_;
+  std::vector<std::string> pages_;
 };
 
 // The text settings of a non-visual component, grouped by their first name part into
@@ -184,55 +172,108 @@ std::unique_ptr<Translatable> ComponentSettings(
       });
 }
 
+// The window as the component translator walks it: the form, every control it owns
+// with its caption or text, font and page list, and the non-visual components with
+// their own text settings.
+class WindowSettings final : public Translatable {
+ public:
+  WindowSettings(const FormResource& design, IWizardView& view, const WindowComponents& owned) {
+    form_ = std::make_unique<ControlSettings>(design, design.components.front(), view);
+    std::vector<const ComponentDesign*> nonVisual;
+    for (const auto& control : design.components) {
+      if (control.kind == ControlKind::NonVisual) nonVisual.push_back(&control);
+      if (control.kind == ControlKind::Form || control.kind == ControlKind::NonVisual ||
+          control.kind == ControlKind::Page)
+        continue;
+      components_.push_back(std::make_unique<ControlSettings>(design, control, view));
+    }
+    // The non-visual components follow the controls, each under its designed name.
+    const std::map<std::string, std::string> httpGroups{{"Request", "TIdHTTPRequest"},
+                                                        {"ProxyParams", "TIdProxyConnectionInfo"}};
+    for (const auto* c : nonVisual) {
+      const std::string name(c->name);
+      if (c->className == "TIdHTTP")
+        components_.push_back(ComponentSettings(c->className, name, owned.http, httpGroups));
+      else if (c->className == "TZipMaster")
+        components_.push_back(ComponentSettings(c->className, name, owned.zip, {}));
+      else if (c->className == "TShellLink")
+        components_.push_back(ComponentSettings(c->className, name, owned.shellLink, {}));
+    }
+  }
+
+  std::vector<std::string> ClassChain() const override { return form_->ClassChain(); }
+  std::vector<Property> Properties() const override { return form_->Properties(); }
+  std::string GetText(std::string_view property) const override { return form_->GetText(property); }
+  void SetText(std::string_view property, const std::string& text) override {
+    form_->SetText(property, text);
+  }
+  Translatable* SubObject(std::string_view property) override { return form_->SubObject(property); }
+  std::vector<Translatable*> Components() override {
+    std::vector<Translatable*> components;
+    for (auto& c : components_) components.push_back(c.get());
+    return components;
+  }
+
+ private:
+  std::unique_ptr<Translatable> form_;  // the form's own settings
+  std::vector<std::unique_ptr<Translatable>> components_;
+};
+
 }  // namespace
 
-WindowTranslation::WindowTranslation(const FormResource& design, QtWizardView& view, TIdHTTP& http,
-                                     TZipMaster& zip, TShellLink& shellLink) {
-  form_ = std::make_unique<ControlSettings>(design.components.front(), view);
-  std::vector<const ComponentDesign*> nonVisual;
-  for (const auto& control : design.components) {
-    if (control.kind == ControlKind::NonVisual) nonVisual.push_back(&control);
-    if (control.kind == ControlKind::Form || control.kind == ControlKind::NonVisual ||
-        control.kind == ControlKind::Page)
-      continue;
-    components_.push_back(std::make_unique<ControlSettings>(control, view));
-  }
-  // The non-visual components follow the controls, each under its designed name.
-  const std::map<std::string, std::string> httpGroups{{"Request", "TIdHTTPRequest"},
-                                                      {"ProxyParams", "TIdProxyConnectionInfo"}};
-  for (const auto* c : nonVisual) {
-    const std::string name(c->name);
-    if (c->className == "TIdHTTP")
-      components_.push_back(ComponentSettings(c->className, name, http, httpGroups));
-    else if (c->className == "TZipMaster")
-      components_.push_back(ComponentSettings(c->className, name, zip, {}));
-    else if (c->className == "TShellLink")
-      components_.push_back(ComponentSettings(c->className, name, shellLink, {}));
-  }
+void SetTranslationIgnoreRules(ComponentTranslator& translator) {
+  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
+  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
+  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
+  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
+  translator.TP_GlobalIgnoreClass("TFont");
+  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
+  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
 }
 
-WindowTranslation::~WindowTranslation() = default;
-
-std::vector<std::string> WindowTranslation::ClassChain() const {
-  return form_->ClassChain();
-}
-std::vector<Translatable::Property> WindowTranslation::Properties() const {
-  return form_->Properties();
-}
-std::string WindowTranslation::GetText(std::string_view property) const {
-  return form_->GetText(property);
-}
-void WindowTranslation::SetText(std::string_view property, const std::string& text) {
-  form_->SetText(property, text);
-}
-Translatable* WindowTranslation::SubObject(std::string_view property) {
-  return form_->SubObject(property);
+TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFolder)
+    : programFolder_(programFolder), gettext_(programFolder), translator_(gettext_) {
+  SetTranslationIgnoreRules(translator_);
+  gettext_.SetWarningHook([](const std::string& text) {
+    LogEvent("Warning box: " + text);
+    ShowTranslationWarning(text);
+  });
+  gettext_.Install();
+  toolkit_ = TranslateToolkitTexts(gettext_);
 }
 
-std::vector<Translatable*> WindowTranslation::Components() {
-  std::vector<Translatable*> components;
-  for (auto& c : components_) components.push_back(c.get());
-  return components;
+TranslationPlatform::~TranslationPlatform() = default;
+
+bool TranslationPlatform::HasCatalogue(const std::string& code) const {
+  return setup::HasCatalogue(programFolder_, code);
+}
+
+WindowLanguage::WindowLanguage(TranslationPlatform& translation, const FormResource& design,
+                               IWizardView& view, const WindowComponents& owned)
+    : translation_(translation),
+      view_(view),
+      window_(std::make_unique<WindowSettings>(design, view, owned)) {}
+
+WindowLanguage::~WindowLanguage() {
+  translation_.Translator().ForgetComponent(*window_);
+}
+
+void WindowLanguage::UseLanguage(const std::string& code) {
+  translation_.Catalogues().UseLanguage(code);
+  view_.LanguageChanged();
+  if (created_) LogEvent(LogText(code));
+}
+
+void WindowLanguage::TranslateWindow() {
+  translation_.Translator().TranslateComponent(*window_);
+}
+
+void WindowLanguage::RetranslateWindow() {
+  translation_.Translator().RetranslateComponent(*window_);
+}
+
+std::string WindowLanguage::LogText(const std::string& code) const {
+  return LanguageLogText(translation_.ProgramFolder(), code);
 }
 
 }  // namespace setup

@@ -1,19 +1,9 @@
-#include "app/StartupShared.h"
+#include "app/RunLog.h"
 
 #include "BuildSettings.h"
 #include "platform/log/LogFolder.h"
 
 namespace setup {
-
-void SetTranslationIgnoreRules(ComponentTranslator& translator) {
-  translator.TP_GlobalIgnoreClassProperty("TAction", "Category");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "HelpKeyword");
-  translator.TP_GlobalIgnoreClassProperty("TNotebook", "Pages");
-  translator.TP_GlobalIgnoreClassProperty("TControl", "ImeName");
-  translator.TP_GlobalIgnoreClass("TFont");
-  translator.TP_GlobalIgnoreClassProperty("TIdHTTP", "Request");
-  translator.TP_GlobalIgnoreClassProperty("TZipMaster", "Language");
-}
 
 std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, std::string_view archivePassword) {
   const auto folder = SetupLogFolder(files);

@@ -1,4 +1,4 @@
-#include "platform/registry/HiveFormat.h"
+#include "platform/registry/HiveFormat_posix.h"
 
 #include <cstdio>
 

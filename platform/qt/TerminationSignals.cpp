@@ -5,7 +5,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "app/TerminationSignals.h"
+#include "platform/qt/TerminationSignals.h"
 
 namespace setup {
 namespace {

@@ -1,11 +1,11 @@
-// Program entry: prepares the window and translation platforms, creates the one wizard
-// window and runs the event loop until it closes.
+// Program entry on Linux: the application at a scale that fits the screen, the
+// translation platform, then the wizard window until it closes.
 #include <QApplication>
 #include <memory>
 #include <string>
 
-#include "app/Startup.h"
-#include "app/TerminationSignals.h"
+#include "app/SetupWindow_posix.h"
+#include "platform/qt/TerminationSignals.h"
 #include "platform/qt/WindowIcon.h"
 #include "platform/qt/WindowScale.h"
 #include "wizard/FormDesign.h"
@@ -33,7 +33,6 @@ int main(int argc, char* argv[]) {
   // Task bars find the menu entry's name and icon by it (Wayland asks for it by name).
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane-setup"));
   QApplication::setWindowIcon(setup::SetupIcon());
-  setup::SetTranslationIgnoreRules(translation.Translator());
 
   setup::FileSystem files(setup::FileSystem::DefaultPrefix());
   const setup::BuildConfiguration build = setup::CompiledConfiguration();
@@ -42,8 +41,9 @@ int main(int argc, char* argv[]) {
   if (scale < 1.0)
     setup::LogEvent("The window is scaled by " + std::to_string(scale) + " to fit the screen");
   setup::SetupWindow window(files, translation, build);
-  const setup::TerminationSignals terminationSignals([&window] { window.View().close(); });
-  window.View().show();
+  setup::QtWizardView& view = setup::QtView(window);
+  const setup::TerminationSignals terminationSignals([&view] { view.close(); });
+  view.show();
   QApplication::exec();
   return 0;
 }

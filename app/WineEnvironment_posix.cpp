@@ -1,4 +1,4 @@
-#include "app/WineEnvironment.h"
+#include "app/WineEnvironment_posix.h"
 
 #include "platform/log/LogFolder.h"
 #include "platform/log/SetupLog.h"

@@ -7,11 +7,11 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/qt/QtWizardView.h"
-#include "wizard/WindowsEnvironment.h"
+#include "wizard/IWindowsEnvironment.h"
 
 namespace setup {
 
-class WineEnvironment final : public WindowsEnvironment {
+class WineEnvironment final : public IWindowsEnvironment {
  public:
   // How long Wine may take to make a prefix; a first start can take a minute or two on a
   // slow disk.

@@ -1,6 +1,5 @@
-// The parts of start-up that both platforms share: the translation ignore rules, the
-// setup log with the archive password masked, and the log's lines about the start,
-// the pages and the language.
+// The setup log of a run: opened with the archive password masked, and its lines about
+// the start, the language, every page shown and every exchange of the download client.
 #pragma once
 
 #include <filesystem>
@@ -9,15 +8,11 @@
 #include <string_view>
 
 #include "platform/base/FileSystem.h"
-#include "platform/gettext/ComponentTranslator.h"
 #include "platform/http/IdHTTP.h"
 #include "platform/log/SetupLog.h"
 #include "platform/view/FormResource.h"
 
 namespace setup {
-
-// The texts of the window that are never translated.
-void SetTranslationIgnoreRules(ComponentTranslator& translator);
 
 // The setup log of this run in the temporary folder, with the archive password masked; a
 // closed log when no folder can take it.

@@ -1,0 +1,21 @@
+// Program entry on Windows: system DLLs from System32 only, the component-object
+// services of the window's thread, the translation platform, then the wizard window
+// until it closes.
+#include "app/SetupWindow_win.h"
+#include "platform/win32/ProgramStart.h"
+
+int wmain() {
+  setup::LoadSystemDllsFromSystem32Only();
+  const setup::Apartment apartment;
+
+  setup::TranslationPlatform translation(setup::ProgramFolder());
+  setup::FileSystem files(setup::FileSystem::DefaultPrefix());
+  const setup::BuildConfiguration build = setup::CompiledConfiguration();
+  const auto log = setup::OpenSetupLog(files, build);
+  const setup::ScopedSetupLog logging(*log);
+  setup::SetupWindow window(files, translation, build);
+  setup::Win32WizardView& view = setup::Win32View(window);
+  view.Show();
+  view.Run();
+  return 0;
+}

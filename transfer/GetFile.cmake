@@ -1,1 +1,0 @@
-setup_library(setup_getfile SOURCES GetFile.cpp LINK setup_http setup_files setup_base)
