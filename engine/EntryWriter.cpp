@@ -64,7 +64,7 @@ std::optional<EntryFailure> EntryWriter::Write(const EntryJob& job) {
   written_ = 0;
   OutputFile out;
   bool readOnly = false;
-  if (const int error = out.Create(job.directory->get(), job.fileName, readOnly))
+  if (const int error = out.Create(job.directory->get(), job.fileName, job.replaces, readOnly))
     return readOnly ? ReadOnly(job.name, error) : WriteFailed(job.name, error);
   const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
     if (const int error = out.Write(data, size)) return error;

@@ -26,6 +26,7 @@ struct EntryJob {
   std::string folder;            // native path, made
   FolderTree::Handle directory;  // that folder, open
   std::string fileName;          // as it will be on disk
+  bool replaces = true;          // whether a file of that name may be there already
 };
 
 // Why an entry was not written; silent when the caller asked to stop.

@@ -85,9 +85,10 @@ class KeptFile {
     folder_ = IdentityOfPath(folder);
   }
 
-  // Whether writing name into the open folder would replace the kept file.
-  bool Covers(NativeFile folder, const std::string& name) const {
-    if (file_ && IdentityBelow(folder, name) == file_) return true;
+  // Whether writing name into the open folder would replace the kept file; when no file
+  // of that name may be there (present false), only its folder and name can tell.
+  bool Covers(NativeFile folder, const std::string& name, bool present) const {
+    if (present && file_ && IdentityBelow(folder, name) == file_) return true;
     return folder_ && WindowsCaseKey(name) == WindowsCaseKey(name_) &&
            IdentityOf(folder) == folder_;
   }
@@ -253,7 +254,9 @@ class Extraction final : private Liaison {
     }
     job.folder = folders_.Path(folder);
     job.fileName = folders_.Resolve(folder, route->parts.back());
-    if (kept_.Covers(job.directory->get(), job.fileName)) {
+    // A name the folder does not hold is not asked for: nothing is there to be the engine.
+    job.replaces = folders_.MayHold(folder, job.fileName);
+    if (kept_.Covers(job.directory->get(), job.fileName, job.replaces)) {
       outcome.failure =
           Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kWouldReplaceEngine, {name}));
       return std::nullopt;

@@ -39,14 +39,15 @@ bool InUse(HANDLE folder, const std::string& name) {
 }  // namespace
 
 // The read-only attribute is Windows' own mark of a file not to be replaced.
-int OutputFile::Create(NativeFile folder, const std::string& name, bool& readOnly) {
+int OutputFile::Create(NativeFile folder, const std::string& name, bool replaces, bool& readOnly) {
   folder_ = folder;
   destination_ = name;
   readOnly = false;
   NTSTATUS status = 0;
-  HANDLE old = OpenRelative(folder, WideName(name), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                            FILE_OPEN_REPARSE_POINT, status);
+  HANDLE old = replaces ? OpenRelative(folder, WideName(name), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       FILE_OPEN, FILE_OPEN_REPARSE_POINT, status)
+                        : INVALID_HANDLE_VALUE;
   DWORD attributes = 0;
   if (old != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info;
