@@ -8,12 +8,7 @@ namespace setup {
 std::unique_ptr<SetupLog> OpenSetupLog(const FileSystem& files, std::string_view archivePassword) {
   const auto folder = SetupLogFolder(files);
   auto log = std::make_unique<SetupLog>(folder ? *folder : std::filesystem::path());
-  const std::string password(archivePassword);
-  log->AddSecret(password);
-  // Its letters without the final blank tell as much.
-  const std::size_t last = password.find_last_not_of(' ');
-  if (last != std::string::npos && last + 1 < password.size())
-    log->AddSecret(password.substr(0, last + 1));
+  log->AddSecret(std::string(archivePassword));
   return log;
 }
 

@@ -51,6 +51,11 @@ bool IsClosedByPeer(const boost::system::error_code& ec) {
 }
 
 void RaiseReadError(const boost::system::error_code& ec, Peer from) {
+  if (ec == SlowError()) {
+    throw EIdException(from == Peer::kProxy
+                           ? _(N_("The proxy sends too slowly; the download was given up."))
+                           : _(N_("The server sends too slowly; the download was given up.")));
+  }
   if (ec == StalledError()) {
     throw EIdException(from == Peer::kProxy
                            ? _(N_("The proxy stopped sending; the download was given up."))

@@ -19,7 +19,8 @@ enum class Peer { kServer, kProxy };
 bool IsClosedByPeer(const boost::system::error_code& ec);
 
 // Raises the client's error for a failed read or write: EIdConnClosedGracefully,
-// EIdSocketError, or EIdException with the malformed part, the TLS failure or the stall.
+// EIdSocketError, or EIdException with the malformed part, the TLS failure, or the stall
+// of a peer that went silent or sends too slowly.
 [[noreturn]] void RaiseReadError(const boost::system::error_code& ec, Peer from = Peer::kServer);
 
 // How a body was framed and how far it came, for the message of a body cut short.

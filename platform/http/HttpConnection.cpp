@@ -62,7 +62,7 @@ void HttpConnection::Connect(const Route& route) {
   if (!ec) ec = timed_.Connect(endpoints);
   if (ec) {
     Close();
-    RaiseSocketError(ec);
+    RaiseSocketError(ec, route.peer);
   }
   route_ = route;
 }
@@ -101,6 +101,9 @@ error_code HttpConnection::ReadMore() {
   while (!ec && tls_ && buffer_.size() < buffer_.max_size() && Arrived()) {
     buffer_.commit(tls_->read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
   }
+  if (buffer_.size() > before) guard_.Heard(StallGuard::Clock::now());
+  // A peer that keeps sending, only too little, is slow rather than silent.
+  if (ec == StalledError() && guard_.StillSending(StallGuard::Clock::now())) ec = SlowError();
   if (ec && buffer_.size() > before) {
     closed_ = ec;
     return {};

@@ -12,6 +12,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #pragma GCC diagnostic pop
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ class HttpConnection {
   struct Route {
     std::string host;  // bare: no brackets around an IPv6 literal
     int port = 0;
+    Peer peer = Peer::kServer;  // who that is: the server, or a proxy
     bool tls = false;
     std::string tlsHost;  // bare server name, for TLS only
     std::string tunnel;   // "host:port" to CONNECT to; empty when there is no proxy
@@ -54,7 +56,11 @@ class HttpConnection {
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
 
-  void SetTimeout(int timeoutMs) { timed_.SetTimeout(timeoutMs); }
+  void SetTimeout(int timeoutMs) {
+    timed_.SetTimeout(timeoutMs);
+    guard_.SetQuietLimit(timeoutMs < 0 ? StallGuard::Clock::duration::max()
+                                       : std::chrono::milliseconds(timeoutMs));
+  }
   void SetConnectTimeout(int timeoutMs) { timed_.SetConnectTimeout(timeoutMs); }
   // The limits on the stage under way; every wait of the connection keeps to them.
   StallGuard& Guard() { return guard_; }
@@ -62,7 +68,8 @@ class HttpConnection {
   // True when a connection on route is open, idle, and its peer has neither closed it
   // nor sent anything unasked since the last answer; any other connection is closed.
   bool Reusable(const Route& route);
-  // Connects the socket to route's peer; raises EIdSocketError.
+  // Connects the socket to route's peer; raises EIdSocketError, naming a proxy whose
+  // name the system does not know as the proxy.
   void Connect(const Route& route);
   // Sets up TLS with route's server over the connected socket (or tunnel); raises.
   void StartTls(const Route& route);

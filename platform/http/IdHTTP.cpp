@@ -185,17 +185,47 @@ std::optional<std::string> ContentCoding(const Parser& parser) {
   return std::nullopt;
 }
 
+// The transfer coding of the answer other than chunked, when it has one: the body of
+// "gzip, chunked" comes out of its chunks still coded, and is not the file.
+std::optional<std::string> TransferCoding(const Parser& parser) {
+  for (const auto& field : parser.get()) {
+    if (field.name() != http::field::transfer_encoding) continue;
+    for (const auto& coding : http::token_list{field.value()}) {
+      if (!EqualsNoCase(coding, "chunked") && !EqualsNoCase(coding, "identity"))
+        return std::string(coding);
+    }
+  }
+  return std::nullopt;
+}
+
+// tinyproxy marks the answers it makes itself (500 Unable to connect, 403 Access denied,
+// ...) with its own Server header and no Via, and makes them only as the first answer
+// on a connection. An answer it forwards carries the Via it adds; on a connection kept
+// after that, it passes the server's bytes on as they are.
+bool TinyproxyOwnAnswer(const Parser& parser, bool reusedConnection) {
+  if (reusedConnection) return false;
+  bool named = false;
+  for (const auto& field : parser.get()) {
+    if (field.name() == http::field::via) return false;
+    if (field.name() == http::field::server) {
+      const std::string_view product = TrimBlanks(field.value());
+      named = named || (product.size() > 10 && EqualsNoCase(product.substr(0, 10), "tinyproxy/"));
+    }
+  }
+  return named;
+}
+
 // A proxy's own answer to a request it forwards, rather than the server's: the gateway
 // statuses, and any answer the proxy marks as its own (squid's X-Squid-Error, the
-// standard Proxy-Status).
-bool ProxyOwnAnswer(int code, const Parser& parser) {
+// standard Proxy-Status, tinyproxy's own Server header).
+bool ProxyOwnAnswer(int code, const Parser& parser, bool reusedConnection) {
   if (code == 502 || code == 504) return true;
   for (const auto& field : parser.get()) {
     if (EqualsNoCase(field.name_string(), "X-Squid-Error") ||
         EqualsNoCase(field.name_string(), "Proxy-Status"))
       return true;
   }
-  return false;
+  return TinyproxyOwnAnswer(parser, reusedConnection);
 }
 
 [[noreturn]] void RaiseProxyRefusal(const std::string& statusLine, int code, bool tunnel) {
@@ -250,7 +280,178 @@ void OpenTunnel(HttpConnection& connection, const std::string& authority, std::s
   code = -1;
 }
 
+// Where a request for url goes: to the server itself, or to the proxy, which forwards
+// a plain request and tunnels a secure one.
+HttpConnection::Route RouteOf(const HttpUrl& url, const TIdProxyConnectionInfo& proxy) {
+  const bool viaProxy = !proxy.ProxyServer.empty();
+  // The system would take the port modulo 65536, or fail to look it up, and send the
+  // request elsewhere or blame the host.
+  if (viaProxy && (proxy.ProxyPort < 1 || proxy.ProxyPort > 65535)) {
+    throw EIdException(
+        Format(_(N_("The proxy port %d is not valid: it must lie between 1 and 65535.")),
+               proxy.ProxyPort));
+  }
+  HttpConnection::Route route;
+  route.host = viaProxy ? BareHost(proxy.ProxyServer) : url.HostName();
+  route.port = viaProxy ? proxy.ProxyPort : url.port;
+  route.peer = viaProxy ? Peer::kProxy : Peer::kServer;
+  route.tls = url.tls;
+  if (url.tls) route.tlsHost = url.HostName();
+  if (url.tls && viaProxy) route.tunnel = url.Authority();
+  return route;
+}
+
+// What the final answer is: the file, or a refusal that is the server's or the proxy's.
+struct Verdict {
+  bool accepted = false;
+  bool proxyFailed = false;
+};
+
+// Judges the final answer whose head parser holds; raises EIdContentCoding for an
+// accepted answer whose body is not the file itself. forwarded: a proxy forwarded the
+// request, and may have answered it itself.
+Verdict Judge(int code, const Parser& parser, bool forwarded, bool reusedConnection) {
+  if (ChunkedNotLast(parser)) RaiseMalformedAnswer(N_("bad Transfer-Encoding"));
+  Verdict verdict;
+  verdict.accepted = Accepted(code, parser);
+  if (verdict.accepted) {
+    if (const auto coding = ContentCoding(parser)) {
+      throw EIdContentCoding(Format(_(N_("The server sent the file in the content coding %s "
+                                         "instead of the file itself; it was not kept.")),
+                                    *coding));
+    }
+    if (const auto coding = TransferCoding(parser)) {
+      throw EIdContentCoding(Format(_(N_("The server sent the file in the transfer coding %s "
+                                         "instead of the file itself; it was not kept.")),
+                                    *coding));
+    }
+  }
+  verdict.proxyFailed =
+      !verdict.accepted && forwarded && ProxyOwnAnswer(code, parser, reusedConnection);
+  return verdict;
+}
+
+bool DroppedUnanswered(const error_code& ec, const HttpConnection& connection) {
+  return (IsClosedByPeer(ec) || ec == boost::asio::error::connection_reset ||
+          ec == boost::asio::error::broken_pipe) &&
+         connection.ReceivedNothing();
+}
+
 }  // namespace
+
+// The steps of one GET on the client's connection, in the order they run, and what
+// they share: the last answer's status line and code, which the client reports.
+class TIdHTTP::AnswerSteps {
+ public:
+  AnswerSteps(TIdHTTP& client, TIdHTTPExchange& exchange)
+      : client_(client),
+        connection_(*client.connection_),
+        guard_(connection_.Guard()),
+        limits_(client.StallLimits),
+        exchange_(exchange) {}
+
+  // Opens the route unless a kept connection serves it, sends request and returns the
+  // status line of the first answer. A kept connection may have been dropped by the
+  // server just as the request went out; then the request is sent once more on a fresh
+  // connection, as nothing of it can have been acted upon.
+  std::string Send(const HttpConnection::Route& route, const std::string& request) {
+    std::string line;
+    for (bool firstTry = true;; firstTry = false) {
+      const bool reused = connection_.Reusable(route);
+      exchange_.ReusedConnection = reused;
+      if (!reused) Open(route);
+      guard_.Deadline(After(limits_.AnswerHeadMs));
+      error_code ec = connection_.Send(request);
+      if (!ec) ec = connection_.ReadStatusLine(line);
+      if (!ec) return line;
+      const bool dropped = DroppedUnanswered(ec, connection_);
+      connection_.Close();
+      if (!(reused && firstTry && dropped)) RaiseReadError(ec);
+    }
+  }
+
+  // Reads the head of the answer that line begins into parser, and of the next one for
+  // as long as they are interim answers, storing every answer's cookies for host.
+  void ReadFinalHead(std::string line, std::optional<Parser>& parser, const std::string& host) {
+    for (int interim = 0;; ++interim) {
+      client_.responseText_ = line;
+      parser.emplace();
+      parser->body_limit(boost::none);
+      ReadAnswerHead(connection_, *parser, client_.responseText_, client_.responseCode_);
+      for (const auto& field : parser->get()) {
+        if (EqualsNoCase(field.name_string(), "Set-Cookie") ||
+            EqualsNoCase(field.name_string(), "Set-Cookie2")) {
+          client_.cookies_->Store(host, field.value(), CookieJar::Clock::now());
+        }
+      }
+      // Interim answers (100 Continue, 102 Processing, 103 Early Hints, ...) announce the
+      // final one; 101 would switch the connection to another protocol, and is refused.
+      const int code = client_.responseCode_;
+      if (code < 100 || code >= 200 || code == 101) return;
+      if (interim == kMaxInterimAnswers) RaiseMalformedAnswer(N_("too many interim answers"));
+      if (const error_code ec = connection_.ReadStatusLine(line)) RaiseReadError(ec);
+    }
+  }
+
+  // Receives the body of the final answer: into stream when it is accepted, else
+  // dropped; keeps the connection only when nothing follows the answer on it.
+  void ReceiveBody(Parser& parser, TStream& stream, const Verdict& verdict, bool tunnelled) {
+    DiscardStream discard;
+    guard_.Rate(limits_.BodyMinBytes, std::chrono::milliseconds(limits_.BodyWindowMs));
+    BodyTransfer transfer(client_, verdict.accepted ? stream : discard, exchange_.BodyBytes,
+                          guard_);
+    transfer.Run(
+        parser, [&](Parser& p) { return connection_.ReadSome(p); },
+        [&](const error_code& ec) {
+          // The body of a refused answer is dropped anyway: its status line says more
+          // than how far the body came.
+          if (!verdict.accepted && IsClosedByPeer(ec)) {
+            connection_.Close();
+            RaiseRefusal(verdict);
+          }
+          BodyProgress body;
+          body.chunked = parser.chunked();
+          if (parser.content_length()) body.length = *parser.content_length();
+          body.received = exchange_.BodyBytes;
+          body.tunnelled = tunnelled;
+          RaiseBodyError(ec, body);
+        });
+    guard_.Off();
+    // What follows an answer on the connection is no answer to the next request; an
+    // interim answer is followed by the final one.
+    if (ClosesConnection(parser) || !connection_.Idle() || client_.responseCode_ < 200) {
+      connection_.Close();
+    }
+  }
+
+  // Raises the refusal of the last answer: the proxy's, or the server's status line.
+  [[noreturn]] void RaiseRefusal(const Verdict& verdict) const {
+    if (verdict.proxyFailed) {
+      RaiseProxyRefusal(client_.responseText_, client_.responseCode_, false);
+    }
+    throw EIdHTTPProtocolException(client_.responseText_, client_.responseCode_);
+  }
+
+ private:
+  // Connects, asks the proxy for the tunnel, and sets up TLS, as far as route needs.
+  void Open(const HttpConnection::Route& route) {
+    connection_.Connect(route);
+    if (!route.tunnel.empty()) {
+      guard_.Deadline(After(limits_.TunnelAnswerMs));
+      OpenTunnel(connection_, route.tunnel, client_.responseText_, client_.responseCode_);
+    }
+    if (route.tls) {
+      guard_.Deadline(After(limits_.HandshakeMs));
+      connection_.StartTls(route);
+    }
+  }
+
+  TIdHTTP& client_;
+  HttpConnection& connection_;
+  StallGuard& guard_;
+  const TIdStallLimits& limits_;
+  TIdHTTPExchange& exchange_;
+};
 
 TIdHTTP::TIdHTTP()
     : connection_(std::make_unique<HttpConnection>([this] { Waiting(); }, kWaitingIntervalMs)),
@@ -292,127 +493,28 @@ void TIdHTTP::GetAnswer(std::string_view urlText, TStream& stream, TIdHTTPExchan
   responseText_.clear();
   const auto url = ParseHttpUrl(urlText);
   if (!url) throw EIdException(Format(_(N_("Invalid URL: %s")), urlText));
-  const bool viaProxy = !ProxyParams.ProxyServer.empty();
-  // The system would take the port modulo 65536, or fail to look it up, and send the
-  // request elsewhere or blame the host.
-  if (viaProxy && (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535)) {
-    throw EIdException(
-        Format(_(N_("The proxy port %d is not valid: it must lie between 1 and 65535.")),
-               ProxyParams.ProxyPort));
-  }
-  HttpConnection::Route route;
-  route.host = viaProxy ? BareHost(ProxyParams.ProxyServer) : url->HostName();
-  route.port = viaProxy ? ProxyParams.ProxyPort : url->port;
-  route.tls = url->tls;
-  if (url->tls) route.tlsHost = url->HostName();
-  if (url->tls && viaProxy) route.tunnel = url->Authority();
-  // Inside a tunnel the request is the one the server itself would get.
+  const HttpConnection::Route route = RouteOf(*url, ProxyParams);
+  // A plain request goes to the proxy for it to forward; inside a tunnel the request is
+  // the one the server itself would get.
+  const bool forwarded = route.peer == Peer::kProxy && !url->tls;
   const std::string request =
-      RequestBytes(*url, viaProxy && !url->tls, Request,
+      RequestBytes(*url, forwarded, Request,
                    cookies_->CookieHeader(url->host, url->tls, CookieJar::Clock::now()));
-  HttpConnection& connection = *connection_;
-  connection.SetTimeout(ReadTimeout);
-  connection.SetConnectTimeout(ConnectTimeout);
-  StallGuard& guard = connection.Guard();
+  connection_->SetTimeout(ReadTimeout);
+  connection_->SetConnectTimeout(ConnectTimeout);
 
-  bool accepted = false;
-  bool proxyFailed = false;
+  AnswerSteps steps(*this, exchange);
+  Verdict verdict;
   try {
-    // A kept connection may have been dropped by the server just as this request went
-    // out; then the request is sent once more on a fresh connection, as nothing of it
-    // can have been acted upon.
-    std::string line;
-    for (bool firstTry = true;; firstTry = false) {
-      const bool reused = connection.Reusable(route);
-      exchange.ReusedConnection = reused;
-      if (!reused) {
-        connection.Connect(route);
-        if (!route.tunnel.empty()) {
-          guard.Deadline(After(StallLimits.TunnelAnswerMs));
-          OpenTunnel(connection, route.tunnel, responseText_, responseCode_);
-        }
-        if (route.tls) {
-          guard.Deadline(After(StallLimits.HandshakeMs));
-          connection.StartTls(route);
-        }
-      }
-      guard.Deadline(After(StallLimits.AnswerHeadMs));
-      error_code ec = connection.Send(request);
-      if (!ec) ec = connection.ReadStatusLine(line);
-      if (!ec) break;
-      const bool dropped = (IsClosedByPeer(ec) || ec == boost::asio::error::connection_reset ||
-                            ec == boost::asio::error::broken_pipe) &&
-                           connection.ReceivedNothing();
-      connection.Close();
-      if (reused && firstTry && dropped) continue;
-      RaiseReadError(ec);
-    }
-
-    for (int interim = 0;; ++interim) {
-      responseText_ = line;
-      Parser parser;
-      parser.body_limit(boost::none);
-      ReadAnswerHead(connection, parser, responseText_, responseCode_);
-      for (const auto& field : parser.get()) {
-        if (EqualsNoCase(field.name_string(), "Set-Cookie") ||
-            EqualsNoCase(field.name_string(), "Set-Cookie2")) {
-          cookies_->Store(url->host, field.value(), CookieJar::Clock::now());
-        }
-      }
-      // Interim answers (100 Continue, 102 Processing, 103 Early Hints, ...) announce the
-      // final one; 101 would switch the connection to another protocol, and is refused.
-      if (responseCode_ >= 100 && responseCode_ < 200 && responseCode_ != 101) {
-        if (interim == kMaxInterimAnswers) RaiseMalformedAnswer(N_("too many interim answers"));
-        if (const error_code ec = connection.ReadStatusLine(line)) RaiseReadError(ec);
-        continue;
-      }
-      if (ChunkedNotLast(parser)) RaiseMalformedAnswer(N_("bad Transfer-Encoding"));
-
-      accepted = Accepted(responseCode_, parser);
-      if (accepted) {
-        if (const auto coding = ContentCoding(parser)) {
-          throw EIdContentCoding(Format(_(N_("The server sent the file in the content coding %s "
-                                             "instead of the file itself; it was not kept.")),
-                                        *coding));
-        }
-      }
-      if (!accepted && viaProxy && !url->tls && ProxyOwnAnswer(responseCode_, parser)) {
-        proxyFailed = true;
-      }
-      DiscardStream discard;
-      guard.Rate(StallLimits.BodyMinBytes, std::chrono::milliseconds(StallLimits.BodyWindowMs));
-      BodyTransfer transfer(*this, accepted ? stream : discard, exchange.BodyBytes, guard);
-      transfer.Run(
-          parser, [&](Parser& p) { return connection.ReadSome(p); },
-          [&](const error_code& ec) {
-            // The body of a refused answer is dropped anyway: its status line says more
-            // than how far the body came.
-            if (!accepted && IsClosedByPeer(ec)) {
-              connection.Close();
-              if (proxyFailed) RaiseProxyRefusal(responseText_, responseCode_, false);
-              throw EIdHTTPProtocolException(responseText_, responseCode_);
-            }
-            BodyProgress body;
-            body.chunked = parser.chunked();
-            if (parser.content_length()) body.length = *parser.content_length();
-            body.received = exchange.BodyBytes;
-            body.tunnelled = !route.tunnel.empty();
-            RaiseBodyError(ec, body);
-          });
-      guard.Off();
-      // What follows an answer on the connection is no answer to the next request; an
-      // interim answer is followed by the final one.
-      if (ClosesConnection(parser) || !connection.Idle() || responseCode_ < 200) {
-        connection.Close();
-      }
-      break;
-    }
+    std::optional<Parser> parser;
+    steps.ReadFinalHead(steps.Send(route, request), parser, url->host);
+    verdict = Judge(responseCode_, *parser, forwarded, exchange.ReusedConnection);
+    steps.ReceiveBody(*parser, stream, verdict, !route.tunnel.empty());
   } catch (...) {
-    connection.Close();
+    connection_->Close();
     throw;
   }
-  if (proxyFailed) RaiseProxyRefusal(responseText_, responseCode_, false);
-  if (!accepted) throw EIdHTTPProtocolException(responseText_, responseCode_);
+  if (!verdict.accepted) steps.RaiseRefusal(verdict);
 }
 
 void TIdHTTP::BeginWork(TWorkMode mode, std::int64_t countMax) {

@@ -19,7 +19,7 @@ namespace setup {
 enum class TWorkMode { wmRead = 0, wmWrite = 1 };
 
 // An accepted answer whose body is not the file itself (a content coding other than
-// identity): nothing of it is worth keeping.
+// identity, a transfer coding other than chunked): nothing of it is worth keeping.
 class EIdContentCoding : public EIdException {
   using EIdException::EIdException;
 };
@@ -113,6 +113,7 @@ class TIdHTTP {
   void EndWork(TWorkMode mode);
 
  private:
+  class AnswerSteps;
   void GetAnswer(std::string_view url, TStream& stream, TIdHTTPExchange& exchange);
   // Raises OnWaiting when the interval has passed since it was last raised.
   void Waiting();

@@ -42,9 +42,13 @@ constexpr WinsockError kWinsockErrors[] = {
 
 }  // namespace
 
-void RaiseSocketError(const boost::system::error_code& error) {
-  // Every way a name lookup fails reads as an unknown host to the user.
-  if (IsLookupFailure(error)) Raise(kHostNotFound, _(N_("Host not found.")));
+void RaiseSocketError(const boost::system::error_code& error, Peer from) {
+  // Every way a name lookup fails reads as an unknown host to the user; the proxy's
+  // name is one the user typed, and the download server may be fine.
+  if (IsLookupFailure(error)) {
+    Raise(kHostNotFound,
+          from == Peer::kProxy ? _(N_("Proxy server not found.")) : _(N_("Host not found.")));
+  }
   const int number = WinsockNumber(error);
   for (const auto& known : kWinsockErrors) {
     if (number == known.number) Raise(known.number, _(known.text));

@@ -1,5 +1,6 @@
 #include "platform/http/StallGuard.h"
 
+#include <algorithm>
 #include <string>
 
 namespace setup {
@@ -12,24 +13,37 @@ namespace {
 class StallCategory final : public boost::system::error_category {
  public:
   const char* name() const noexcept override { return "setup.stall"; }
-  std::string message(int) const override { return "the peer stopped sending"; }
+  std::string message(int value) const override {
+    return value == kSlow ? "the peer sends too slowly" : "the peer stopped sending";
+  }
+  static constexpr int kSlow = 2;
 };
 #pragma GCC diagnostic pop
+
+const StallCategory& Category() {
+  static const StallCategory category;
+  return category;
+}
 
 }  // namespace
 
 boost::system::error_code StalledError() {
-  static const StallCategory category;
-  return {1, category};
+  return {1, Category()};
+}
+
+boost::system::error_code SlowError() {
+  return {StallCategory::kSlow, Category()};
 }
 
 void StallGuard::Deadline(Clock::time_point when) {
   mode_ = Mode::kDeadline;
+  since_ = Clock::now();
   deadline_ = when;
 }
 
 void StallGuard::Rate(std::int64_t minBytes, Clock::duration window) {
   mode_ = Mode::kRate;
+  since_ = Clock::now();
   minBytes_ = minBytes;
   window_ = window;
   samples_[0] = {Clock::now(), counted_};
@@ -58,6 +72,14 @@ bool StallGuard::Expired(Clock::time_point now) {
     ++used_;
   }
   return false;
+}
+
+bool StallGuard::StillSending(Clock::time_point now) const {
+  if (mode_ == Mode::kOff || heard_ < since_) return false;
+  // A trickle's bytes come at short intervals; a peer whose last byte lies half the
+  // limit's span back, or the whole quiet limit, has stopped.
+  const Clock::duration span = mode_ == Mode::kRate ? window_ : deadline_ - since_;
+  return now - heard_ < std::min(span / 2, quiet_);
 }
 
 }  // namespace setup

@@ -1,7 +1,8 @@
 // Limits on waits that span many reads, so that a peer which trickles its bytes cannot
 // hold a download for ever: a deadline for a whole stage (a handshake, a tunnel's
 // answer, a status line with its header section), and for a body a least amount of
-// bytes over a sliding window of time.
+// bytes over a sliding window of time. When a limit breaks, what arrived tells a peer
+// that still sends, too slowly, from one that went silent.
 #pragma once
 
 #include <array>
@@ -23,8 +24,16 @@ class StallGuard {
   bool Active() const { return mode_ != Mode::kOff; }
   // Bytes of real progress (body bytes), counted towards the rate.
   void Counted(std::int64_t bytes) { counted_ += bytes; }
+  // Something came from the peer at that moment: a byte of any part of the answer.
+  void Heard(Clock::time_point at) { heard_ = at; }
+  // A peer that sends nothing for this long is silent, whatever came before.
+  void SetQuietLimit(Clock::duration quiet) { quiet_ = quiet; }
   // True once the limit in force is broken.
   bool Expired(Clock::time_point now);
+  // True when something came since the limit in force was set, and lately: within half
+  // the span that limit looks at (the rate's window, the deadline's stage) and within
+  // the quiet limit before now.
+  bool StillSending(Clock::time_point now) const;
 
  private:
   enum class Mode { kOff, kDeadline, kRate };
@@ -38,6 +47,9 @@ class StallGuard {
   static constexpr std::size_t kSlots = kSteps + 2;
 
   Mode mode_ = Mode::kOff;
+  Clock::time_point since_;  // when the limit in force was set
+  Clock::time_point heard_;
+  Clock::duration quiet_ = Clock::duration::max();
   Clock::time_point deadline_;
   std::int64_t minBytes_ = 0;
   Clock::duration window_{};
@@ -49,5 +61,7 @@ class StallGuard {
 
 // The error a wait ends with when a StallGuard's limit is broken.
 boost::system::error_code StalledError();
+// StalledError() of a peer that still sends, but too little to keep to the limit.
+boost::system::error_code SlowError();
 
 }  // namespace setup

@@ -42,6 +42,56 @@ std::string Timestamp(std::chrono::system_clock::time_point when) {
   return text;
 }
 
+// A character that joins the letters before or after it into one name: a word, a path,
+// a URL or a file name. The rest (blanks, quotes, brackets, "=", ":", ",", ";") only
+// stands between words.
+bool JoinsAName(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x80) return true;  // a letter of UTF-8 text
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '/':
+    case '\\':
+    case '_':
+    case '-':
+    case '~':
+    case '%':
+    case '+':
+    case '@':
+    case '$':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when text[begin, end) stands apart from what is around it: at each end, a blank
+// of its own or a character that joins no name. A dot after it ends a sentence, unless
+// a name goes on behind the dot ("korvane.zip").
+bool StandsApart(std::string_view text, std::size_t begin, std::size_t end) {
+  if (begin > 0 && text[begin] != ' ' && (JoinsAName(text[begin - 1]) || text[begin - 1] == '.'))
+    return false;
+  if (end == text.size() || text[end - 1] == ' ') return true;
+  if (JoinsAName(text[end])) return false;
+  return !(text[end] == '.' && end + 1 < text.size() && JoinsAName(text[end + 1]));
+}
+
+// text with every occurrence of secret that stands apart replaced by "********"; the
+// search is over the text as it came, so a mask never joins the next occurrence.
+std::string Masked(std::string_view text, std::string_view secret) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find(secret); at != std::string_view::npos;
+       at = text.find(secret, at + 1)) {
+    if (at < done || !StandsApart(text, at, at + secret.size())) continue;
+    out.append(text.substr(done, at - done));
+    out += "********";
+    done = at + secret.size();
+  }
+  out.append(text.substr(done));
+  return out;
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -143,18 +193,20 @@ SetupLog::~SetupLog() {
 }
 
 void SetupLog::AddSecret(std::string secret) {
-  if (!secret.empty()) secrets_.push_back(std::move(secret));
+  // Its letters without the blanks at its end tell as much; the whole is masked first,
+  // so that its blanks go under the mask too.
+  const std::size_t last = secret.find_last_not_of(' ');
+  if (last == std::string::npos) return;
+  std::string letters = secret.substr(0, last + 1);
+  secrets_.push_back(std::move(secret));
+  if (letters.size() < secrets_.back().size()) secrets_.push_back(std::move(letters));
 }
 
 void SetupLog::Write(std::string_view event) noexcept {
   if (full_) return;
   try {
     std::string text(event);
-    for (const auto& secret : secrets_) {
-      for (std::size_t at = text.find(secret); at != std::string::npos;
-           at = text.find(secret, at + 8))
-        text.replace(at, secret.size(), "********");
-    }
+    for (const auto& secret : secrets_) text = Masked(text, secret);
     text = EscapeLogText(text);
     if (text.size() > kMaxLineBytes) text = text.substr(0, kMaxLineBytes) + " [...]";
     std::string line = Timestamp(std::chrono::system_clock::now()) + " " + text + "\r\n";

@@ -37,7 +37,10 @@ class SetupLog {
               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
   const std::filesystem::path& Path() const { return path_; }
 
-  // Every later line shows "********" where the text held secret.
+  // Every later line shows "********" where secret stands as a word of its own, with or
+  // without the blanks at its end: not where its letters are part of a longer word, a
+  // path, a URL or a file name ("/catalogus/korvane/", "korvane.zip"), which support
+  // must be able to read, and which are no secret but a word of the same letters.
   void AddSecret(std::string secret);
 
   // Writes one line: the local time, then event with its control characters escaped.

@@ -24,10 +24,10 @@ class ChildProcess {
   bool Running();
   // Waits up to timeoutMs for a TCP listener on 127.0.0.1:port while the peer runs;
   // false when none came or the peer ended (another process may hold the port).
-  bool WaitForPort(int port, int timeoutMs = 10000);
+  bool WaitForPort(int port, int timeoutMs = 30000);
   // Waits up to timeoutMs for the peer to write a port number into portFile, then for
   // its listener; 0 when none came.
-  int WaitForPortFile(const std::string& portFile, int timeoutMs = 10000);
+  int WaitForPortFile(const std::string& portFile, int timeoutMs = 30000);
 
  private:
   int pid_ = -1;

@@ -30,12 +30,13 @@ class Peer {
   int port_ = 0;
 };
 
-// tinyproxy, letting 127.0.0.1 through. Given a port, it tunnels CONNECT to that port
-// only.
+// tinyproxy, letting 127.0.0.1 through, or no client at all. Given a port, it tunnels
+// CONNECT to that port only.
 class TinyProxy : public Peer {
  public:
+  enum class Clients { kLoopback, kNone };
   TinyProxy() : TinyProxy(0) {}
-  explicit TinyProxy(int connectPort);
+  explicit TinyProxy(int connectPort, Clients clients = Clients::kLoopback);
   std::string Log() const;
 };
 
@@ -63,7 +64,7 @@ class Nginx : public Peer {
                  const std::filesystem::path& certificate = {},
                  const std::filesystem::path& key = {});
   // nginx writes a request's line once it has answered, maybe after the client has
-  // read the answer: waits up to ten seconds for at least lines lines.
+  // read the answer: waits up to thirty seconds for at least lines lines.
   std::string AccessLog(std::size_t lines = 0) const;
 };
 

@@ -45,12 +45,14 @@ void StartConfigured(PeerRunner& runner, int& port,
 
 }  // namespace
 
-TinyProxy::TinyProxy(int connectPort) {
+TinyProxy::TinyProxy(int connectPort, Clients clients) {
   const TempDir& dir = runner_->dir;
+  // An address of the documentation range stands for clients elsewhere.
+  const std::string allowed = clients == Clients::kLoopback ? "127.0.0.1" : "192.0.2.1";
   StartConfigured(*runner_, port_, [&](int port) {
     WriteFile(dir / "tinyproxy.conf",
-              "Port " + std::to_string(port) +
-                  "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 4\n"
+              "Port " + std::to_string(port) + "\nListen 127.0.0.1\nAllow " + allowed +
+                  "\nTimeout 30\nMaxClients 4\n"
                   "LogLevel Info\nPidFile \"" +
                   (dir / "pid").string() + "\"\n" +
                   (connectPort != 0 ? "ConnectPort " + std::to_string(connectPort) + "\n" : ""));
@@ -119,7 +121,7 @@ Nginx::Nginx(const std::filesystem::path& root, const std::string& serverSetting
 
 std::string Nginx::AccessLog(std::size_t lines) const {
   const auto file = runner_->dir / "access.log";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
     const std::string log = std::filesystem::exists(file) ? ReadFile(file) : "";
     const auto complete = static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));

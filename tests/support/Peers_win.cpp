@@ -12,8 +12,9 @@ bool HavePeerProgram(const std::string& name) {
   return PeerLink().AskNumber({"have", name}) == 1;
 }
 
-TinyProxy::TinyProxy(int connectPort) {
-  port_ = runner_->link.AskNumber({"tinyproxy", std::to_string(connectPort)});
+TinyProxy::TinyProxy(int connectPort, Clients clients) {
+  port_ = runner_->link.AskNumber(
+      {"tinyproxy", std::to_string(connectPort), clients == Clients::kNone ? "none" : "loopback"});
 }
 
 std::string TinyProxy::Log() const {

@@ -54,7 +54,9 @@ std::vector<std::string> Answer(Session& s, const std::vector<std::string>& r) {
   const auto field = [&](std::size_t i) { return i < r.size() ? r[i] : std::string(); };
   if (what == "have") return {HaveProgram(field(1)) ? "1" : "0"};
   if (what == "tinyproxy") {
-    s.proxy = std::make_unique<TinyProxy>(std::atoi(field(1).c_str()));
+    s.proxy = std::make_unique<TinyProxy>(
+        std::atoi(field(1).c_str()),
+        field(2) == "none" ? TinyProxy::Clients::kNone : TinyProxy::Clients::kLoopback);
     return {Number(s.proxy->Port())};
   }
   if (what == "log") return {s.proxy ? s.proxy->Log() : ""};

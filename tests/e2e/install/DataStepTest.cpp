@@ -178,6 +178,10 @@ TEST_F(DataStep, TypedDataLocations) {
       {"D:\\A|B", nullptr},
       {"D:\\A?B", nullptr},
       {"D:\\A:B", nullptr},
+      // Control characters, to the last of them.
+      {"D:\\PLAATS\x01", nullptr},
+      {"D:\\PLAATS\x1f", nullptr},
+      {"D:\\PL\tAATS", nullptr},
       {"PLAATS", nullptr},
       {"D:PLAATS", nullptr},
       {"\\\\server\\share", nullptr},

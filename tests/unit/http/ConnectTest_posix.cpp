@@ -1,6 +1,7 @@
 // Connecting against listeners whose queue is full (the kernel drops further SYNs, as a
 // host that drops them does): each address gives up after the connect limit, and the
-// next address, of the other family first, is tried meanwhile.
+// next address, of the other family first, is tried meanwhile; one that refuses lets
+// the next start at once.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 
 #include <vector>
 
+#include "platform/http/IdHTTP.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/TimedSocket.h"
 #include "support/FixtureChecks.h"
 #include "unit/http/DownloadFixture.h"
@@ -71,6 +74,27 @@ class FullListener {
   std::vector<int> fillers_;
 };
 
+// Connects over endpoints, each address allowed far longer than the test runs; the
+// peer reached, or none with the failure. Racing reaches the live address while the
+// dead ones are still pending, well within the time one address may take by default:
+// the connection must be made by half of it, or the wait fails as stalled. A loaded
+// machine needs a small part of that; trying the addresses one after the other needs
+// all of it.
+tcp::endpoint Reached(const std::vector<tcp::endpoint>& endpoints, std::string& failure) {
+  net::io_context io;
+  tcp::socket socket(io);
+  const std::function<void()> tick;
+  TimedSocket timed(socket, tick, 20);
+  timed.SetConnectTimeout(600000);
+  StallGuard guard;
+  guard.Deadline(StallGuard::Clock::now() +
+                 std::chrono::milliseconds(TIdHTTP().ConnectTimeout / 2));
+  timed.SetGuard(&guard);
+  failure = timed.Connect(endpoints).message();
+  boost::system::error_code ec;
+  return socket.remote_endpoint(ec);
+}
+
 TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   FullListener deadV6(true), deadV4(false);
   ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
@@ -92,17 +116,27 @@ TEST(Connect, AnAddressThatNeverAnswersGivesWayToTheNext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsV6 && !deadV6.Full()) continue;  // no IPv6 loopback on this machine
-    net::io_context io;
-    tcp::socket socket(io);
-    const std::function<void()> tick;
-    TimedSocket timed(socket, tick, 20);
-    // Long enough that only trying the next address meanwhile gets through within the
-    // test's own time limit.
-    timed.SetConnectTimeout(600000);
-    EXPECT_FALSE(timed.Connect(c.endpoints));
-    boost::system::error_code ec;
-    EXPECT_EQ(socket.remote_endpoint(ec), liveV4);
+    std::string failure;
+    EXPECT_EQ(Reached(c.endpoints, failure), liveV4) << failure;
   }
+}
+
+// Behind an address that is still pending, each refusal starts the next address at once
+// rather than after the delay between attempts: eighty of them, a delay each, would
+// take twenty seconds.
+TEST(Connect, ARefusedAddressStartsTheNextAtOnce) {
+  FullListener dead(false);
+  ASSERT_TRUE(dead.Full());
+  ScriptedServer live({{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}});
+  const tcp::endpoint liveV4(net::ip::address_v4::loopback(),
+                             static_cast<unsigned short>(live.Port()));
+  const tcp::endpoint refusing(net::ip::address_v4::loopback(),
+                               static_cast<unsigned short>(RefusingPort()));
+  std::vector<tcp::endpoint> endpoints{dead.Endpoint()};
+  endpoints.insert(endpoints.end(), 80, refusing);
+  endpoints.push_back(liveV4);
+  std::string failure;
+  EXPECT_EQ(Reached(endpoints, failure), liveV4) << failure;
 }
 
 TEST(Connect, AListenerWhoseQueueIsFullFailsAtTheLimit) {

@@ -73,6 +73,23 @@ const AnswerCase kAnswers[] = {
      "The server sent the file in the content coding gzip instead of the file itself; it was not "
      "kept.",
      kRemoved, ""},
+    // A transfer coding under chunked leaves its bytes coded once the chunks are taken
+    // apart; one without chunked too.
+    {"GzipTransferCodingRefused",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n3\r\n\x1f\x8b\x08\r\n0\r\n\r\n",
+     After::KeepOpen, Failure::OtherClient,
+     "The server sent the file in the transfer coding gzip instead of the file itself; it was "
+     "not kept.",
+     kRemoved, ""},
+    {"DeflateTransferCodingRefused", "HTTP/1.1 200 OK\r\nTransfer-Encoding: deflate\r\n\r\nx\x9c",
+     After::Close, Failure::OtherClient,
+     "The server sent the file in the transfer coding deflate instead of the file itself; it "
+     "was not kept.",
+     kRemoved, ""},
+    {"ChunkedInTwoHeadersTaken",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok"
+     "\r\n0\r\n\r\n",
+     After::KeepOpen, Failure::None, "", "ok", "begin 2;work 2;end"},
     {"IdentityCodingTaken",
      "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\nok",
      After::KeepOpen, Failure::None, "", "ok", "begin 2;work 2;end"},
@@ -140,7 +157,9 @@ TEST_P(GetFileAnswerTest, FileFailureAndEvents) {
   const AnswerCase& c = GetParam();
   const std::string filler(c.filler, 'z');
   ScriptedServer server({{c.answer + filler, c.after}});
-  http_.ReadTimeout = c.after == After::Stall ? 300 : http_.ReadTimeout;
+  // A stalled answer waits out the read limit: long enough for a loaded machine to pass
+  // the bytes the server sends at once, and no longer.
+  http_.ReadTimeout = c.after == After::Stall ? 3000 : http_.ReadTimeout;
   WriteFile(LocalFile(), "left from an earlier run");
   WorkRecorder recorder(http_);
 

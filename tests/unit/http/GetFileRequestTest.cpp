@@ -178,6 +178,7 @@ struct SocketCase {
   const char* name;
   std::string baseUrl;
   std::string message;
+  std::string proxy = "";  // the proxy server, port 3128, when there is one
 };
 
 void PrintTo(const SocketCase& c, std::ostream* os) {
@@ -187,6 +188,8 @@ void PrintTo(const SocketCase& c, std::ostream* os) {
 class GetFileSocketTest : public DownloadTest, public ::testing::WithParamInterface<SocketCase> {};
 
 TEST_P(GetFileSocketTest, NoConnectionLeavesEmptiedFile) {
+  http_.ProxyParams.ProxyServer = GetParam().proxy;
+  http_.ProxyParams.ProxyPort = GetParam().proxy.empty() ? 0 : 3128;
   WriteFile(LocalFile(), "left from an earlier run");
   try {
     GetFile(http_, files_, GetParam().baseUrl, "main.zip", kLocalPath);
@@ -200,11 +203,16 @@ TEST_P(GetFileSocketTest, NoConnectionLeavesEmptiedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GetFileSocketTest,
-    ::testing::Values(SocketCase{"Refused",
-                                 "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
-                                 "Socket Error # 10061\r\nConnection refused."},
-                      SocketCase{"HostNotFound", "http://downloads.invalid/catalogus/korvane/",
-                                 "Socket Error # 11001\r\nHost not found."}),
+    ::testing::Values(
+        SocketCase{"Refused", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
+                   "Socket Error # 10061\r\nConnection refused."},
+        SocketCase{"HostNotFound", "http://downloads.invalid/catalogus/korvane/",
+                   "Socket Error # 11001\r\nHost not found."},
+        // The user typed the proxy's name; the server's may be right.
+        SocketCase{"ProxyNotFound", "http://127.0.0.1/catalogus/korvane/",
+                   "Socket Error # 11001\r\nProxy server not found.", "proxy.invalid"},
+        SocketCase{"ProxyNotFoundForHttps", "https://127.0.0.1/catalogus/korvane/",
+                   "Socket Error # 11001\r\nProxy server not found.", "proxy.invalid"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Texts of the platform and of GetFile are looked up when the failure is raised, in

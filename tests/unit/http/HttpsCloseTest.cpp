@@ -133,8 +133,10 @@ TEST_F(HttpsCloseTest, SilentServerAfterTheHandshakeIsGivenUp) {
   // Never released: the reply waits for ever.
   ScriptedTlsServer server(ca_.Issue("server", "DNS:localhost"), {{Sized(2) + "ok"}});
   ASSERT_TRUE(server.Listening());
-  http_.ReadTimeout = 300;
-  http_.StallLimits.AnswerHeadMs = 300;
+  // The handshake's waits keep the fixture's read limit, which a loaded machine needs;
+  // the silence after it ends at the answer's limit, long enough for the request to
+  // reach the server.
+  http_.StallLimits.AnswerHeadMs = 2000;
   EXPECT_EQ(Download("https://localhost:" + std::to_string(server.Port()) + "/"),
             "The server stopped sending; the download was given up.");
   EXPECT_EQ(server.Requests().size(), 1u);

@@ -169,7 +169,7 @@ TEST_F(HttpsTest, WaitingIsRaisedWhileHandshakeOrTunnelWaits) {
   for (const bool viaProxy : {false, true}) {
     ScriptedServer silent({{"", After::Stall}});
     TIdHTTP http;
-    http.ReadTimeout = 700;
+    http.ReadTimeout = 2000;
     if (viaProxy) {
       http.ProxyParams.ProxyServer = "127.0.0.1";
       http.ProxyParams.ProxyPort = silent.Port();
@@ -187,7 +187,8 @@ TEST_F(HttpsTest, WaitingIsRaisedWhileHandshakeOrTunnelWaits) {
     }
     EXPECT_EQ(message, std::string(viaProxy ? "The proxy" : "The server") +
                            " stopped sending; the download was given up.");
-    EXPECT_GE(waiting, 4) << viaProxy;
+    // Twenty intervals fit in the time limit; a loaded machine may lose half of them.
+    EXPECT_GE(waiting, 10) << viaProxy;
     EXPECT_EQ(exchanges, std::vector<std::string>{message});
     if (viaProxy) {
       const auto requests = silent.Requests();

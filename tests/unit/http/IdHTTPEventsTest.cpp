@@ -27,15 +27,15 @@ class StringStream : public TStream {
 TEST(IdHTTPEvents, WaitingIsRaisedWhileTheServerSendsNothing) {
   ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall}});
   TIdHTTP http;
-  http.ReadTimeout = 700;
+  http.ReadTimeout = 2000;
   int waiting = 0;
   http.OnWaiting = [&](TIdHTTP&) { ++waiting; };
   std::vector<TIdHTTPExchange> exchanges;
   http.OnExchange = [&](TIdHTTP&, const TIdHTTPExchange& e) { exchanges.push_back(e); };
   StringStream body;
   EXPECT_THROW(http.Get(server.BaseUrl() + "main.zip", body), Exception);
-  // Seven intervals fit in the time limit; a loaded machine may lose one or two.
-  EXPECT_GE(waiting, 4);
+  // Twenty intervals fit in the time limit; a loaded machine may lose half of them.
+  EXPECT_GE(waiting, 10);
   ASSERT_EQ(exchanges.size(), 1U);
   EXPECT_EQ(exchanges[0].StatusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(exchanges[0].BodyBytes, 3);

@@ -1,5 +1,6 @@
 // The client's own rules: work nesting, status codes read from status lines, URLs,
-// and the text settings a translation walker reaches by name.
+// a slow peer told from a silent one, and the text settings a translation walker
+// reaches by name.
 #include <gtest/gtest.h>
 
 #include <boost/asio/error.hpp>
@@ -9,6 +10,7 @@
 #include "platform/http/HttpUrl.h"
 #include "platform/http/IdHTTP.h"
 #include "platform/http/SocketError.h"
+#include "platform/http/StallGuard.h"
 #include "platform/http/StatusLine.h"
 #include "unit/http/WorkRecorder.h"
 
@@ -271,6 +273,47 @@ TEST(IdHTTPSocketError, SystemErrorsReadAsWindowsSocketsErrors) {
     } catch (const EIdSocketError& raised) {
       EXPECT_EQ(raised.Message(), message);
     }
+  }
+}
+
+// At the shipped limits, a peer whose last byte came a second before its limit broke
+// still sends, too slowly; one whose last byte lies most of the limit back, or the read
+// limit, or before the stage began, stopped sending.
+TEST(IdHTTPStall, ATrickleIsSlowAndASilenceIsSilent) {
+  using namespace std::chrono_literals;
+  using ms = std::chrono::milliseconds;
+  const TIdStallLimits shipped;
+  const TIdHTTP client;
+  struct Case {
+    const char* what;
+    bool body;    // the body's rate, else the head's deadline
+    ms lastByte;  // after the limit was set; negative: before it
+    ms quiet;     // the read limit
+    bool stillSending;
+  };
+  const ms readLimit(client.ReadTimeout);
+  const Case cases[] = {
+      {"a byte a second, body", true, ms(shipped.BodyWindowMs) - 1s, readLimit, true},
+      {"a byte a second, head", false, ms(shipped.AnswerHeadMs) - 1s, readLimit, true},
+      {"silent since the body began", true, 1s, readLimit, false},
+      {"silent since the head began", false, 1s, readLimit, false},
+      {"nothing since the body began", true, -1s, readLimit, false},
+      {"silent for a shorter read limit", true, ms(shipped.BodyWindowMs) - 20s, 10s, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StallGuard guard;
+    guard.SetQuietLimit(c.quiet);
+    const auto start = StallGuard::Clock::now();
+    if (c.lastByte < 0s) guard.Heard(start + c.lastByte);
+    if (c.body) {
+      guard.Rate(shipped.BodyMinBytes, ms(shipped.BodyWindowMs));
+    } else {
+      guard.Deadline(start + ms(shipped.AnswerHeadMs));
+    }
+    if (c.lastByte >= 0s) guard.Heard(start + c.lastByte);
+    const ms span(c.body ? shipped.BodyWindowMs : shipped.AnswerHeadMs);
+    EXPECT_EQ(guard.StillSending(start + span), c.stillSending);
   }
 }
 

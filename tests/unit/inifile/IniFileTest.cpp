@@ -306,15 +306,19 @@ TEST_F(IniFileTest, WhatWindowsWouldReadOtherwiseIsRefused) {
     EXPECT_EQ(test::ReadFile(Ini()), old);
   }
 
-  std::filesystem::resize_file(Ini(), std::uintmax_t{20} << 30);  // sparse
-  try {
-    TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
-    ADD_FAILURE() << "written";
-  } catch (const EIniFileException& error) {
-    EXPECT_EQ(error.Message(),
-              "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the file is larger than 16 MiB");
+  // Sparse files: one byte past the limit, and far past it.
+  for (const std::uintmax_t size : {(std::uintmax_t{16} << 20) + 1, std::uintmax_t{20} << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(Ini(), size);
+    try {
+      TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+      ADD_FAILURE() << "written";
+    } catch (const EIniFileException& error) {
+      EXPECT_EQ(error.Message(),
+                "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the file is larger than 16 MiB");
+    }
+    EXPECT_EQ(std::filesystem::file_size(Ini()), size);
   }
-  EXPECT_EQ(std::filesystem::file_size(Ini()), std::uintmax_t{20} << 30);
   std::filesystem::remove(Ini());
 }
 

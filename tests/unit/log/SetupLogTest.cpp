@@ -65,6 +65,39 @@ TEST(SetupLog, OneTimestampedLinePerEventWithControlsEscapedAndSecretsMasked) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The password is masked where it stands as a word of its own, so that nothing shows it
+// whole; the same letters inside a URL, a path or a file name are a name support must
+// read, and so are longer words that hold them.
+TEST(SetupLog, ThePasswordIsMaskedWhereItStandsAndNamesStayReadable) {
+  TempDir folder;
+  SetupLog log(folder.Path(), kDay);
+  log.AddSecret("korvane ");
+  const std::pair<std::string, std::string> cases[] = {
+      {"GET http://127.0.0.1:8642/catalogus/korvane/main.zip: HTTP/1.1 200 OK", ""},
+      {"download base URL https://downloads.example/korvane", ""},
+      {"Extracted C:\\KORVANEMAIN\\korvane\\data.zip (3 entries)", ""},
+      {"entries passed over: korvane.dat, korvane-2.zip, korvane_oud, korvane~1", ""},
+      {"korvanes xkorvane KORVANE Korvane 2korvane", ""},
+      {"password korvane ", "password ********"},
+      {"password korvane  used", "password ******** used"},
+      {"password=korvane&next", "password=********&next"},
+      {"password: \"korvane\"", "password: \"********\""},
+      {"The password is korvane.", "The password is ********."},
+      {"(korvane), [korvane]; korvane", "(********), [********]; ********"},
+      {"korvane", "********"},
+  };
+  {
+    const ScopedSetupLog scope(log);
+    for (const auto& [event, shown] : cases) LogEvent(event);
+  }
+  const auto lines = Lines(log.Path());
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [event, shown] = cases[i];
+    EXPECT_EQ(Event(lines[i]), shown.empty() ? event : shown) << event;
+  }
+}
+
 TEST(SetupLog, LinesAndTheWholeLogAreBounded) {
   TempDir folder;
   SetupLog log(folder.Path(), kDay);

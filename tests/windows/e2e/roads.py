@@ -10,6 +10,8 @@ server that trickles main.zip: cancel-during-download and close-during-download;
 program-in-use (the installed program running, in French); and over https from nginx (no
 keep-alive), with the road's own authority in the prefix's root store: https-nginx, and
 https-other-name (a certificate for another name, in French)."""
+import datetime
+import glob
 import hashlib
 import http.server
 import os
@@ -81,7 +83,7 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    # On the slow roads main.zip comes a byte at a time after its first block, for far
+    # On the slow roads main.zip comes a byte every half second after its first 8 KiB, far
     # longer than any road waits, until the client lets go.
     trickling = threading.Event()
     let_go = threading.Event()
@@ -97,10 +99,10 @@ class Recorder(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         try:
-            self.wfile.write(body[:65536])
+            self.wfile.write(body[:8192])
             self.wfile.flush()
             Recorder.trickling.set()
-            for byte in body[65536:65536 + 600]:
+            for byte in body[8192:8192 + 600]:
                 self.wfile.write(bytes([byte]))
                 self.wfile.flush()
                 time.sleep(0.5)
@@ -135,12 +137,23 @@ class Road:
         display = display.decode().strip()
         os.close(read)
         self.env["DISPLAY"] = ":" + display
-        with tempfile.TemporaryFile() as out:
-            made = subprocess.run(["wineboot", "--init"], env=self.env, stdout=out, stderr=out)
-            out.seek(0)
-            if made.returncode != 0:
-                raise SystemExit("wineboot failed:\n" + out.read().decode(errors="replace"))
-        subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+        # On a busy machine wineboot now and then fails to start a service of the new
+        # prefix (c0000135): it gets a second try in a fresh prefix before the road fails.
+        for attempt in (1, 2):
+            with tempfile.TemporaryFile() as out:
+                made = subprocess.run(["wineboot", "--init"], env=self.env, stdout=out,
+                                      stderr=out)
+                out.seek(0)
+                said = out.read().decode(errors="replace")
+            subprocess.run(["wineserver", "-w"], env=self.env)
+            if made.returncode == 0:
+                break
+            if attempt == 2:
+                raise SystemExit("wineboot failed twice:\n" + said)
+            print("wineboot failed (exit status %d); trying once more in a fresh prefix:\n%s"
+                  % (made.returncode, said[-2000:]), flush=True)
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.prefix, ignore_errors=True)
 
         url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
         www = os.path.join(self.work, "www")
@@ -368,6 +381,21 @@ def stopped_at_download(road, in_french, message, requested, left_behind):
     check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
 
 
+def log_delay(road, first, then):
+    """The time between two lines of the road's setup log, as the program stamped them."""
+    logs = glob.glob(os.path.join(road.prefix, "drive_c", "users", "*", "Temp", "Setup Log*.txt"))
+    stamps = {}
+    for name in logs:
+        with open(name, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                for key in (first, then):
+                    if key in line[25:] and key not in stamps:
+                        stamps[key] = datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S.%f")
+    if len(stamps) < 2:
+        return "(not in the log)"
+    return "%.3f s" % (stamps[then] - stamps[first]).total_seconds()
+
+
 def left_during_download(road, cancel):
     """Next on the proxy page starts the downloads; while main.zip trickles, Cancel (Yes
     to its question) or the close box ends the run at once: the Abort page, or the window
@@ -381,12 +409,12 @@ def left_during_download(road, cancel):
     if cancel:
         check(road.drive("click", "Annuleer")[0] == 0, "Cancel during the download")
         code, box = road.drive("box", seconds=30)
-        check(code == 0 and "Bent u zeker ?" in box, "the question: " + box)
-        answered = time.monotonic()
+        check(code == 0 and box.splitlines()[0] == "WAARSCHUWING", "the question: " + box)
         road.drive("answer", "Ja")
         check(road.drive("wait", "Installatie is niet voltooid")[0] == 0, "the Abort page")
-        print("The Abort page came %.2f s after Yes." % (time.monotonic() - answered))
         road.screenshot("the Abort page after Cancel")
+        print("The Abort page came %s after Yes, by the setup log." %
+              log_delay(road, "Question box: ", "Page 8 Abort"))
         check(road.drive("box", seconds=0)[0] != 0, "no error box after Cancel")
         check(road.drive("click", "Voltooien")[0] == 0, "Finish")
     else:
