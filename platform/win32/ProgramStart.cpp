@@ -26,8 +26,8 @@ std::filesystem::path ProgramFolder() {
 }
 
 Apartment::Apartment()
-    : entered_(
-          SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
+}
 
 Apartment::~Apartment() {
   if (entered_) CoUninitialize();
