@@ -18,11 +18,11 @@
 
 namespace setup::engine::text {
 
-// TRANSLATORS: keep each %s: they hold names, numbers and the reasons further down.
 inline constexpr char kOutOfMemory[] = N_("Out of memory");
 inline constexpr char kInternalError[] = N_("Internal error");
 inline constexpr char kNoFolder[] = N_("The extraction folder does not exist");
 inline constexpr char kOutside[] =
+    // TRANSLATORS: keep each %s of the engine's texts: they hold names, numbers and reasons.
     N_("Refused %s: it would be written outside the extraction folder");
 inline constexpr char kWouldReplaceEngine[] =
     N_("Refused %s: it would replace the extraction engine");
