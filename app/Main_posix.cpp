@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/SetupWindow_posix.h"
-#include "platform/qt/TerminationSignals.h"
-#include "platform/qt/WindowIcon.h"
-#include "platform/qt/WindowScale.h"
+#include "platform/qt/TerminationSignals_posix.h"
+#include "platform/qt/WindowIcon_posix.h"
+#include "platform/qt/WindowScale_posix.h"
 #include "wizard/FormDesign.h"
 
 int main(int argc, char* argv[]) {

@@ -1,7 +1,10 @@
 // Program entry on Windows: system DLLs from System32 only, the component-object
 // services of the window's thread, the translation platform, then the wizard window
 // until it closes.
+#include <string>
+
 #include "app/SetupWindow_win.h"
+#include "platform/log/SetupLog.h"
 #include "platform/win32/ProgramStart.h"
 
 int wmain() {
@@ -16,6 +19,9 @@ int wmain() {
   setup::SetupWindow window(files, translation, build);
   setup::Win32WizardView& view = setup::Win32View(window);
   view.Show();
+  if (view.Dpi() < view.MonitorDpi())
+    setup::LogEvent("The window is laid out at " + std::to_string(view.Dpi()) + " dpi, not the " +
+                    std::to_string(view.MonitorDpi()) + " of its monitor, to fit the screen");
   view.Run();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/RunLog.h"
 
 #include "BuildSettings.h"
+#include "platform/gettext/ProgramCatalogues.h"
 #include "platform/log/LogFolder.h"
 
 namespace setup {
@@ -31,9 +32,9 @@ bool HasCatalogue(const std::filesystem::path& programFolder, const std::string&
 }
 
 std::string LanguageLogText(const std::filesystem::path& programFolder, const std::string& code) {
-  return "language " + code +
-         (HasCatalogue(programFolder, code) ? " (catalogue found)"
-                                            : " (no catalogue: design texts)");
+  if (HasCatalogue(programFolder, code)) return "language " + code + " (catalogue found)";
+  if (CatalogueInProgram(code)) return "language " + code + " (the program's own catalogue)";
+  return "language " + code + " (no catalogue: design texts)";
 }
 
 std::string PageLogLine(const FormResource& design, int index) {

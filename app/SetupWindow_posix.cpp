@@ -1,7 +1,7 @@
 #include "app/SetupWindow_posix.h"
 #include "app/WineEnvironment_posix.h"
-#include "platform/qt/QtWizardView.h"
-#include "platform/qt/WindowIcon.h"
+#include "platform/qt/QtWizardView_posix.h"
+#include "platform/qt/WindowIcon_posix.h"
 
 namespace setup {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/SetupWindow.h"
-#include "platform/qt/QtWizardView.h"
+#include "platform/qt/QtWizardView_posix.h"
 
 namespace setup {
 

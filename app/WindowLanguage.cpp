@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/RunLog.h"
+#include "platform/gettext/ProgramCatalogues.h"
 #include "platform/log/SetupLog.h"
 
 namespace setup {
@@ -233,6 +234,7 @@ void SetTranslationIgnoreRules(ComponentTranslator& translator) {
 
 TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFolder)
     : programFolder_(programFolder), gettext_(programFolder), translator_(gettext_) {
+  gettext_.SetBuiltInCatalogues(CatalogueInProgram);
   SetTranslationIgnoreRules(translator_);
   gettext_.SetWarningHook([](const std::string& text) {
     LogEvent("Warning box: " + text);

@@ -2,7 +2,7 @@
 #include <QMessageBox>
 
 #include "app/WindowLanguage.h"
-#include "platform/qtgettext/GettextTranslator.h"
+#include "platform/qtgettext/GettextTranslator_posix.h"
 
 namespace setup {
 namespace {

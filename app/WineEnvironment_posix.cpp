@@ -2,7 +2,7 @@
 
 #include "platform/log/LogFolder.h"
 #include "platform/log/SetupLog.h"
-#include "platform/wineprefix/WinePrefixMaker.h"
+#include "platform/wineprefix/WinePrefixMaker_posix.h"
 
 namespace setup {
 

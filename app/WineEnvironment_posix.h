@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/FileSystem.h"
-#include "platform/qt/QtWizardView.h"
+#include "platform/qt/QtWizardView_posix.h"
 #include "wizard/IWindowsEnvironment.h"
 
 namespace setup {

@@ -1,8 +1,13 @@
 # Small Windows programs, cross-compiled with mingw-w64 at build time: the demo's
 # stand-in for the ordering program and the test program that reads back what Setup
 # wrote through Windows' own APIs under Wine.
-find_program(SETUP_MINGW_CC x86_64-w64-mingw32-gcc REQUIRED)
-find_program(SETUP_MINGW_WINDRES x86_64-w64-mingw32-windres REQUIRED)
+# They are built for the processor of the Windows build (SETUP_WINDOWS_TRIPLE, from its
+# toolchain file), and 64-bit in the Linux build, whose Wine is wine64.
+if(NOT SETUP_WINDOWS_TRIPLE)
+  set(SETUP_WINDOWS_TRIPLE x86_64-w64-mingw32)
+endif()
+find_program(SETUP_MINGW_CC ${SETUP_WINDOWS_TRIPLE}-gcc REQUIRED)
+find_program(SETUP_MINGW_WINDRES ${SETUP_WINDOWS_TRIPLE}-windres REQUIRED)
 # 32-bit Windows programs: the demo's 32-bit build and the probe that asks whether Wine
 # starts such programs.
 find_program(SETUP_MINGW32_CC i686-w64-mingw32-gcc REQUIRED)
@@ -10,7 +15,7 @@ find_program(SETUP_MINGW32_WINDRES i686-w64-mingw32-windres REQUIRED)
 
 # setup_add_windows_program(target OUTPUT file.exe SOURCES ... [DEFINES ...] [LIBS ...]
 #                           [FLAGS ...] [RESOURCES file.rc] [DEPENDS ...] [I386]):
-# a console program, 64-bit unless I386; sources and the resource script are relative to
+# a console program, for the build's Windows processor unless I386; sources and the resource script are relative to
 # the current source folder; DEPENDS names what the resource script includes.
 function(setup_add_windows_program target)
   cmake_parse_arguments(ARG "I386" "OUTPUT;RESOURCES" "SOURCES;DEFINES;LIBS;FLAGS;DEPENDS" ${ARGN})

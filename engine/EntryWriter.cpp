@@ -2,17 +2,26 @@
 
 #include <cerrno>
 #include <ctime>
+#include <new>
+#include <utility>
 
 #include "engine/EngineMessages.h"
-#include "engine/OutputFile.h"
 #include "engine/Reasons.h"
 #include "engine/SystemFiles.h"
 
 namespace setup::engine {
 namespace {
 
-// Big enough that system calls do not dominate, small enough to keep memory flat.
+// What the library decodes into and what a slot inflates into: big enough that system
+// calls do not dominate, small enough that a pool of writers keeps memory flat.
 constexpr std::size_t kChunk = 256 * 1024;
+// What each slot reads and decrypts at a time; a large entry, alone in its writer, takes
+// pieces of kChunk, as the system calls of smaller ones would show in its time.
+constexpr std::size_t kPiece = 64 * 1024;
+// Compressed bytes beyond which an entry, while it has them left, has its writer to
+// itself: carried with others it would wait on their pieces, and it is the one the
+// extraction waits for.
+constexpr std::uint64_t kLargeEntry = 16 * 1024 * 1024;
 
 struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -31,8 +40,9 @@ EntryFailure TooLong(const std::string& name, std::uint64_t declared) {
 }
 
 EntryFailure WriteFailed(const std::string& name, int error) {
-  EntryFailure failure{
-      DZ_ERR_WRITE, text::Compose(text::kCannotWrite, {name, text::SystemReason(error)}), 0, error};
+  EntryFailure failure{DZ_ERR_WRITE,
+                       text::Compose(text::kCannotWrite, {name, text::SystemReason(error)}), 0,
+                       error};
   failure.silent = error == ECANCELED;
   return failure;
 }
@@ -43,9 +53,21 @@ EntryFailure ReadOnly(const std::string& name, int error) {
 
 }  // namespace
 
+EntryWriter::Slot::Slot(EntryWriter& writer)
+    : sink([this, &writer](const char* data, std::size_t size) {
+        if (const int error = out->Write(data, size)) return error;
+        written += size;
+        // Told a chunk at a time, as each report costs the caller's thread its turn.
+        unposted += size;
+        if (unposted < kChunk) return writer.liaison_.Stopping() ? ECANCELED : 0;
+        return writer.liaison_.Written(std::exchange(unposted, 0)) ? 0 : ECANCELED;
+      }) {}
+
 EntryWriter::EntryWriter(const dz_extract_request& request, NativeFile fd,
                          const std::vector<EntryPlace>& places, Liaison& liaison)
-    : request_(request), fd_(fd), places_(places), liaison_(liaison), buffer_(kChunk) {}
+    : request_(request), fd_(fd), places_(places), liaison_(liaison), out_(kChunk) {
+  for (auto& slot : slots_) slot = std::make_unique<Slot>(*this);
+}
 
 EntryWriter::~EntryWriter() {
   if (library_) zip_discard(library_);
@@ -60,55 +82,186 @@ zip_t* EntryWriter::Library(int& error) {
   return library_;
 }
 
-std::optional<EntryFailure> EntryWriter::Write(const EntryJob& job) {
-  written_ = 0;
-  OutputFile out;
-  bool readOnly = false;
-  if (const int error = out.Create(job.directory->get(), job.fileName, job.replaces, readOnly))
-    return readOnly ? ReadOnly(job.name, error) : WriteFailed(job.name, error);
-  const RawEntryReader::Sink sink = [&](const char* data, std::size_t size) {
-    if (const int error = out.Write(data, size)) return error;
-    written_ += size;
-    return liaison_.Written(size) ? 0 : ECANCELED;
-  };
-  const EntryPlace& place = places_[job.index];
-  if (auto failure =
-          IsRawDecodable(job.stat, place) ? ReadRaw(job, sink) : ReadThroughLibrary(job, sink))
-    return failure;
+std::size_t EntryWriter::Held() const {
+  std::size_t held = 0;
+  for (const auto& slot : slots_) held += slot->job.has_value();
+  return held;
+}
+
+// Another entry joins while there is room, none waits for a password (it is asked once
+// the others are done, so that the writer never waits for an answer while holding an
+// earlier entry's bytes) and none is large.
+bool EntryWriter::TakesMore() const {
+  std::size_t held = 0;
+  for (const auto& slot : slots_) {
+    if (!slot->job) continue;
+    if (slot->parked || slot->decoder.Left() >= kLargeEntry) return false;
+    ++held;
+  }
+  return held < kTogether;
+}
+
+void EntryWriter::Run() {
+  for (;;) {
+    if (Held() == 0) {
+      auto job = liaison_.Take(true);
+      if (!job) return;
+      Start(std::move(*job));
+      continue;
+    }
+    Step();
+  }
+}
+
+// One step with entries held: more taken in, or the parked one asked for now that it is
+// alone, or a round over all of them.
+void EntryWriter::Step() {
+  try {
+    while (TakesMore()) {
+      auto job = liaison_.Take(false);
+      if (!job) break;
+      Start(std::move(*job));
+    }
+    Slot* parked = nullptr;
+    std::size_t running = 0;
+    for (auto& slot : slots_) {
+      if (slot->job && slot->parked) parked = slot.get();
+      if (slot->job && !slot->parked) ++running;
+    }
+    if (running == 0 && parked) {
+      parked->parked = false;
+      AskPassword(*parked);
+    } else if (running > 0) {
+      Round();
+    }
+  } catch (const std::bad_alloc&) {
+    for (auto& slot : slots_)
+      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, text::kOutOfMemory, 0, 0});
+  } catch (...) {
+    for (auto& slot : slots_)
+      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, text::kInternalError, 0, 0});
+  }
+}
+
+// Only ever called with room for one more.
+void EntryWriter::Start(EntryJob job) {
+  for (auto& slot : slots_)
+    if (!slot->job) return Start(*slot, std::move(job));
+}
+
+void EntryWriter::Start(Slot& slot, EntryJob job) {
+  slot.job.emplace(std::move(job));
+  slot.written = 0;
+  slot.parked = false;
+  try {
+    slot.out.emplace();
+    bool readOnly = false;
+    if (const int error =
+            slot.out->Create(slot.job->directory->get(), slot.job->fileName, slot.job->replaces,
+                             readOnly))
+      return End(slot,
+                 readOnly ? ReadOnly(slot.job->name, error) : WriteFailed(slot.job->name, error));
+    if (!slot.job->raw) {
+      // Taken only by a writer holding nothing else, as it may ask for passwords.
+      if (auto failure = ReadThroughLibrary(*slot.job, slot.sink)) return End(slot, failure);
+      return Finish(slot, DecodeResult{});
+    }
+    slot.password = request_.password ? request_.password : "";
+    Begin(slot);
+  } catch (const std::bad_alloc&) {
+    End(slot, EntryFailure{DZ_ERR_INTERNAL, text::kOutOfMemory, 0, 0});
+  } catch (...) {
+    End(slot, EntryFailure{DZ_ERR_INTERNAL, text::kInternalError, 0, 0});
+  }
+}
+
+// Opens the entry with the slot's password; a wrong one is asked about at once when the
+// entry is the writer's only one, and parked otherwise.
+void EntryWriter::Begin(Slot& slot) {
+  for (;;) {
+    const EntryJob& job = *slot.job;
+    const EntryPlace& place = places_[job.index];
+    const std::size_t piece = place.compressedSize >= kLargeEntry ? kChunk : kPiece;
+    const auto result = slot.decoder.Begin(fd_, job.stat, place, slot.password, piece);
+    if (!result) return;
+    if (result->kind != DecodeResult::kWrongPassword) return End(slot, Decoded(job, *result));
+    if (Held() > 1) {
+      slot.parked = true;
+      return;
+    }
+    if (auto failure = NextPassword(job, ZIP_ER_WRONGPASSWD, slot.password))
+      return End(slot, failure);
+  }
+}
+
+void EntryWriter::AskPassword(Slot& slot) {
+  if (auto failure = NextPassword(*slot.job, ZIP_ER_WRONGPASSWD, slot.password))
+    return End(slot, failure);
+  Begin(slot);
+}
+
+// Every running entry a piece further: read, decrypted together, decoded and written.
+void EntryWriter::Round() {
+  CipherPiece pieces[kTogether];
+  std::size_t count = 0;
+  for (auto& slot : slots_) {
+    if (!slot->job || slot->parked) continue;
+    if (auto result = slot->decoder.Read()) {
+      Finish(*slot, *result);
+      continue;
+    }
+    if (auto piece = slot->decoder.Encrypted()) pieces[count++] = *piece;
+  }
+  TraditionalCipher::DecryptTogether(pieces, count);
+  for (auto& slot : slots_) {
+    if (!slot->job || slot->parked) continue;
+    if (auto result = slot->decoder.Drain(out_, slot->sink)) Finish(*slot, *result);
+  }
+}
+
+void EntryWriter::Finish(Slot& slot, const DecodeResult& result) {
+  const EntryJob& job = *slot.job;
+  if (result.kind != DecodeResult::kDone) return End(slot, Decoded(job, result));
   const std::time_t modified = (job.stat.valid & ZIP_STAT_MTIME) ? job.stat.mtime : time(nullptr);
-  if (const int error = out.Commit(modified)) return WriteFailed(job.name, error);
-  return std::nullopt;
+  if (const int error = slot.out->Commit(modified)) return End(slot, WriteFailed(job.name, error));
+  End(slot, std::nullopt);
+}
+
+// The file is gone or in place before the caller hears of it.
+void EntryWriter::End(Slot& slot, Outcome failure) {
+  slot.out.reset();
+  if (slot.unposted > 0) liaison_.Written(std::exchange(slot.unposted, 0));
+  EntryJob job = std::move(*slot.job);
+  slot.job.reset();
+  slot.parked = false;
+  liaison_.Ended(std::move(job), std::move(failure), slot.written);
+}
+
+std::optional<EntryFailure> EntryWriter::Decoded(const EntryJob& job,
+                                                 const DecodeResult& result) const {
+  switch (result.kind) {
+    case DecodeResult::kDone:
+      return std::nullopt;
+    case DecodeResult::kWrongPassword:
+      return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}),
+                          ZIP_ER_WRONGPASSWD};
+    case DecodeResult::kTooLong:
+      return TooLong(job.name, job.stat.size);
+    case DecodeResult::kWriteFailed:
+      return WriteFailed(job.name, result.systemError);
+    case DecodeResult::kDamaged:
+      break;
+  }
+  return Damaged(job.name, ArchiveReason(result.zipError, result.systemError), result.zipError,
+                 result.systemError);
 }
 
 std::optional<EntryFailure> EntryWriter::NextPassword(const EntryJob& job, int zipError,
                                                       std::string& password) {
   auto next = liaison_.Password(job.index, job.name);
-  if (!next)
-    return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}), zipError};
+  if (!next) return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}), zipError};
   password = std::move(*next);
   return std::nullopt;
-}
-
-std::optional<EntryFailure> EntryWriter::ReadRaw(const EntryJob& job,
-                                                 const RawEntryReader::Sink& sink) {
-  std::string password = request_.password ? request_.password : "";
-  for (;;) {
-    const DecodeResult result = raw_.Decode(fd_, job.stat, places_[job.index], password, sink);
-    switch (result.kind) {
-      case DecodeResult::kDone:
-        return std::nullopt;
-      case DecodeResult::kWrongPassword:
-        if (auto failure = NextPassword(job, ZIP_ER_WRONGPASSWD, password)) return failure;
-        continue;
-      case DecodeResult::kTooLong:
-        return TooLong(job.name, job.stat.size);
-      case DecodeResult::kWriteFailed:
-        return WriteFailed(job.name, result.systemError);
-      case DecodeResult::kDamaged:
-        return Damaged(job.name, ArchiveReason(result.zipError, result.systemError),
-                       result.zipError, result.systemError);
-    }
-  }
 }
 
 std::optional<EntryFailure> EntryWriter::Open(const EntryJob& job, zip_file_t*& file) {
@@ -150,6 +303,7 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
   zip_file_t* opened = nullptr;
   if (auto failure = Open(job, opened)) return failure;
   const EntryFile entry(opened);
+  if (buffer_.empty()) buffer_.resize(kChunk);
   const bool sized = job.stat.valid & ZIP_STAT_SIZE;
   const std::uint64_t declared = sized ? job.stat.size : UINT64_MAX;
   std::uint64_t written = 0;
@@ -157,8 +311,7 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
     const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
     if (got < 0) {
       zip_error_t* error = zip_file_get_error(entry.get());
-      return Damaged(job.name,
-                     ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error)),
+      return Damaged(job.name, ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error)),
                      zip_error_code_zip(error), zip_error_code_system(error));
     }
     if (got == 0) break;
@@ -167,8 +320,7 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
       return WriteFailed(job.name, error);
     written += static_cast<std::uint64_t>(got);
   }
-  if (sized && written != job.stat.size)
-    return Damaged(job.name, text::kSizeDiffers, ZIP_ER_INCONS);
+  if (sized && written != job.stat.size) return Damaged(job.name, text::kSizeDiffers, ZIP_ER_INCONS);
   return std::nullopt;
 }
 

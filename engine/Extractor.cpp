@@ -37,9 +37,9 @@ struct ArchiveCloser {
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 void ReportOpenFailure(int zipError, int systemError, const char* label, Reporter& reporter) {
-  reporter.Error(
-      ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
-      text::Compose(text::kCannotOpenArchive, {label, ArchiveReason(zipError, systemError)}));
+  reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
+                 text::Compose(text::kCannotOpenArchive,
+                               {label, ArchiveReason(zipError, systemError)}));
 }
 
 // Reports why the archive file cannot be opened: what is no regular file is no archive.
@@ -100,11 +100,11 @@ class KeptFile {
 };
 
 // The calling thread plans each entry (its route, folders and name, in archive order)
-// and hands it to a pool of writers, one per core, each with its own buffers and archive
-// handle. Every report to the caller is made on the calling thread: writers post what
-// they have to say and wait for the answers they need. Progress is reported as it comes;
-// failures and password questions are taken in archive order, as one writer would meet
-// them, so that the last error and the passwords given do not depend on timing.
+// and hands it to a pool of writers, one per hardware thread, each with its own buffers
+// and archive handle and carrying a few entries at once. Every report to the caller is made on the
+// calling thread: writers post what they have to say and wait for the answers they need. Progress
+// is reported as it comes; failures and password questions are taken in archive order, as one
+// writer would meet them, so that the last error and the passwords given do not depend on timing.
 class Extraction final : private Liaison {
  public:
   Extraction(const dz_extract_request& request, zip_t* archive, NativeFile fd,
@@ -126,7 +126,11 @@ class Extraction final : private Liaison {
     std::uint64_t total = 0;
     for (zip_uint64_t i = 0; i < count; ++i) total += EntrySize(i);
     if (!reporter_.Total(total) || !reporter_.Progress(0)) return;
-    const unsigned writers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWriters);
+    // No more writers than entries: a writer costs its buffers whether it writes or not.
+    const auto entries = static_cast<unsigned>(std::min<zip_uint64_t>(count, kMostWriters));
+    const unsigned writers =
+        std::clamp(std::min(std::thread::hardware_concurrency(), entries), 1u, kMostWriters);
+    capacity_ = writers * EntryWriter::kTogether;
     for (unsigned i = 0; i < writers; ++i) threads_.emplace_back([this] { Work(); });
     for (zip_uint64_t i = 0; i < count && !stop_; ++i) {
       Outcome outcome{i, EntrySize(i), 0, std::nullopt, ""};
@@ -139,14 +143,16 @@ class Extraction final : private Liaison {
     // Said last, so that the message the user is shown names every entry passed over
     // for its name, not only the last one.
     if (!refusedNames_.empty() && !stop_)
-      reporter_.Error(
-          ErrorCode(DZ_ERR_UNSAFE_NAME),
-          text::Compose(text::kUnholdableNames, {std::to_string(refusedCount_), refusedNames_}));
+      reporter_.Error(ErrorCode(DZ_ERR_UNSAFE_NAME),
+                      text::Compose(text::kUnholdableNames,
+                                    {std::to_string(refusedCount_), refusedNames_}));
     reporter_.End();
   }
 
  private:
-  static constexpr unsigned kMostWriters = 4;
+  // Beyond this, more writers only add memory: the disk and the planning of the entries
+  // on the calling thread set the pace.
+  static constexpr unsigned kMostWriters = 16;
   static constexpr std::size_t kMostRefusedText = 4096;
 
   // How an entry ended.
@@ -156,11 +162,6 @@ class Extraction final : private Liaison {
     std::uint64_t written;
     std::optional<EntryFailure> failure;
     std::string name;
-  };
-  struct Queued {
-    EntryJob job;
-    std::uint64_t size;
-    std::string destination;
   };
   struct Question {
     zip_uint64_t index;
@@ -177,11 +178,14 @@ class Extraction final : private Liaison {
     refusedNames_ += refusedNames_.size() + name.size() > kMostRefusedText ? "..." : name;
   }
 
+  static std::uint64_t SizeIn(const zip_stat_t& stat) {
+    return (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  }
   std::uint64_t EntrySize(zip_uint64_t index) {
     zip_stat_t stat;
-    if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return 0;
-    return stat.size;
+    return zip_stat_index(archive_, index, 0, &stat) == 0 ? SizeIn(stat) : 0;
   }
+  static std::string Destination(const EntryJob& job) { return job.folder + "/" + job.fileName; }
 
   static std::optional<EntryFailure> Failure(int shortCode, const std::string& text,
                                              int error = 0) {
@@ -193,8 +197,8 @@ class Extraction final : private Liaison {
   static std::optional<EntryFailure> FolderFailure(const std::string& name, int error) {
     if (error == ELOOP)
       return Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kThroughLink, {name}));
-    return Failure(DZ_ERR_WRITE,
-                   text::Compose(text::kCannotCreate, {name, text::SystemReason(error)}), error);
+    return Failure(DZ_ERR_WRITE, text::Compose(text::kCannotCreate, {name, text::SystemReason(error)}),
+                   error);
   }
 
   // The entry's route made and its file named; no value, with outcome filled in, when
@@ -219,7 +223,8 @@ class Extraction final : private Liaison {
     }
     auto route = RouteOfEntry(name);
     if (!route) {
-      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kOutside, {name}));
+      outcome.failure =
+          Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kOutside, {name}));
       return std::nullopt;
     }
     if (!(request_.options & DZ_OPT_DIR_NAMES)) {
@@ -229,7 +234,8 @@ class Extraction final : private Liaison {
     for (const std::string& part : route->parts) {
       if (WindowsCanHold(part)) continue;
       NameRefused(name);
-      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kUnholdableName, {name}));
+      outcome.failure =
+          Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kUnholdableName, {name}));
       return std::nullopt;
     }
     if (route->parts.empty()) return std::nullopt;
@@ -269,6 +275,7 @@ class Extraction final : private Liaison {
     // The data of an entry stored as a symbolic link is written as a plain file holding
     // the link's target: links are never created, so none can lead a later entry astray.
     folders_.Add(folder, job.fileName);
+    job.raw = IsRawDecodable(job.stat, places_[job.index]);
     return job;
   }
 
@@ -278,13 +285,12 @@ class Extraction final : private Liaison {
     while (writing_.count(path)) Serve(lock);
   }
 
-  // Queues the job once a writer is free and no earlier entry is still writing the same
-  // file, so that the later of two entries of one name is the one that stays.
+  // Queues the job once the writers have room and no earlier entry is still writing the
+  // same file, so that the later of two entries of one name is the one that stays.
   void Submit(EntryJob job, std::uint64_t size) {
-    const std::string destination = job.folder + "/" + job.fileName;
+    const std::string destination = Destination(job);
     std::unique_lock lock(mutex_);
-    while (!stop_ && (running_.size() >= threads_.size() || writing_.count(destination)))
-      Serve(lock);
+    while (!stop_ && (running_.size() >= capacity_ || writing_.count(destination))) Serve(lock);
     if (stop_) {
       lock.unlock();
       Finished({job.index, size, 0, std::nullopt, job.name});
@@ -292,7 +298,7 @@ class Extraction final : private Liaison {
     }
     running_.insert(job.index);
     writing_.insert(destination);
-    jobs_.push_back({std::move(job), size, destination});
+    jobs_.push_back(std::move(job));
     work_.notify_one();
   }
 
@@ -370,30 +376,35 @@ class Extraction final : private Liaison {
 
   void Work() {
     EntryWriter writer(request_, fd_, places_, *this);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      Queued queued = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      std::optional<EntryFailure> failure;
-      try {
-        failure = writer.Write(queued.job);
-      } catch (const std::bad_alloc&) {
-        failure = EntryFailure{DZ_ERR_INTERNAL, text::kOutOfMemory, 0, 0};
-      } catch (...) {
-        failure = EntryFailure{DZ_ERR_INTERNAL, text::kInternalError, 0, 0};
-      }
-      lock.lock();
-      ended_.push_back({std::move(queued.destination),
-                        {queued.job.index, queued.size, writer.LastWritten(), std::move(failure),
-                         std::move(queued.job.name)}});
-      posted_.notify_one();
-    }
+    writer.Run();
   }
 
-  // Liaison, called by writers.
+  // Liaison, called by writers. Jobs leave the queue in archive order, so that every
+  // entry a writer holds comes before every one still queued: the earliest entry not
+  // ended is always with a writer, which can ask its question or finish it.
+  std::optional<EntryJob> Take(bool holdsNone) override {
+    std::unique_lock lock(mutex_);
+    if (holdsNone) {
+      ++idle_;
+      work_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return std::nullopt;
+    } else if (jobs_.size() <= idle_ || !jobs_.front().raw) {
+      // Left to the idle writers; and an entry the library reads may ask for passwords,
+      // which a writer holding others must not wait for.
+      return std::nullopt;
+    }
+    EntryJob job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+  }
+  void Ended(EntryJob job, std::optional<EntryFailure> failure, std::uint64_t written) override {
+    std::string destination = Destination(job);
+    Outcome outcome{job.index, SizeIn(job.stat), written, std::move(failure), std::move(job.name)};
+    std::lock_guard lock(mutex_);
+    ended_.push_back({std::move(destination), std::move(outcome)});
+    posted_.notify_one();
+  }
   bool Written(std::uint64_t bytes) override {
     std::lock_guard lock(mutex_);
     written_ += bytes;
@@ -401,6 +412,7 @@ class Extraction final : private Liaison {
     posted_.notify_one();
     return !stop_;
   }
+  bool Stopping() const override { return stop_; }
   std::optional<std::string> Password(zip_uint64_t index, const std::string& name) override {
     std::promise<std::optional<std::string>> answer;
     auto future = answer.get_future();
@@ -439,7 +451,9 @@ class Extraction final : private Liaison {
   std::mutex mutex_;
   std::condition_variable work_;    // jobs queued, or closing
   std::condition_variable posted_;  // something for the calling thread
-  std::deque<Queued> jobs_;
+  std::deque<EntryJob> jobs_;
+  std::size_t capacity_ = 0;        // entries queued or being written at most
+  std::size_t idle_ = 0;            // writers waiting for a job
   std::set<zip_uint64_t> running_;  // queued or being written
   std::set<std::string> writing_;   // their destinations
   std::vector<std::pair<std::string, Outcome>> ended_;

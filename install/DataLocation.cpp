@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/base/NoCase.h"
+#include "platform/base/TextCodec.h"
+#include "platform/inifile/IniFile.h"
 
 namespace setup {
 namespace {
@@ -83,6 +85,36 @@ std::optional<std::string> NormalisedDataLocation(const FileSystem& files, std::
   std::string folder = prefix;
   for (const auto& name : parts) folder += name + "\\";
   return folder;
+}
+
+CheckedLocation CheckDataLocation(const FileSystem& files, std::string_view typed) {
+  CheckedLocation checked;
+  std::string_view trimmed = typed;
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  if (trimmed.size() >= 2 && IsSeparator(trimmed[0]) && IsSeparator(trimmed[1])) {
+    checked.refusal = LocationRefusal::NetworkPath;
+    return checked;
+  }
+  auto folder = NormalisedDataLocation(files, typed);
+  if (!folder) {
+    checked.refusal = LocationRefusal::NoFolder;
+    return checked;
+  }
+  if (auto lacking = FirstCharacterOutsideCodePage(*folder)) {
+    checked.refusal = LocationRefusal::OutsideCodePage;
+    checked.character = std::move(*lacking);
+    return checked;
+  }
+  // A folder on the current drive gets its letter and colon when the program opens it.
+  const std::size_t drive = folder->starts_with('\\') ? 2 : 0;
+  const std::size_t length = Utf8ToUtf16(*folder).size() - 1 + drive;
+  if (length > kMaxDataLocationLength) {
+    checked.refusal = LocationRefusal::TooLong;
+    checked.length = length;
+    return checked;
+  }
+  checked.folder = std::move(*folder);
+  return checked;
 }
 
 }  // namespace setup

@@ -19,8 +19,9 @@ std::optional<std::string> ShellDesktopFolder(const FileSystem& files);
 // Reads it from the registry that files hold; shared by both platforms' ShellDesktopFolder.
 std::optional<std::string> DesktopFolderInRegistry(const FileSystem& files);
 
-// What follows a shortcut that was made: on Linux a launcher the Linux desktop can start.
-void AfterShortcutMade(const FileSystem& files, const std::string& installFolder,
+// What follows the shortcut, made or not: on Linux a launcher the Linux desktop can start
+// and a menu entry.
+void AfterShortcutStep(const FileSystem& files, const std::string& installFolder,
                        IWizardView& view);
 
 }  // namespace setup

@@ -6,22 +6,32 @@
 
 #include "install/DesktopShortcutPlatform.h"
 #include "platform/base/WholeFile.h"
-#include "platform/launcher/DesktopLauncher.h"
-#include "platform/launcher/PeImage.h"
-#include "platform/launcher/ProgramIcon.h"
-#include "platform/launcher/UserDesktop.h"
+#include "platform/launcher/DesktopLauncher_posix.h"
+#include "platform/launcher/LauncherTrust_posix.h"
+#include "platform/launcher/PeImage_posix.h"
+#include "platform/launcher/ProgramIcon_posix.h"
+#include "platform/launcher/UserDesktop_posix.h"
 #include "platform/log/SetupLog.h"
 #include "platform/registry/WineServer_posix.h"
-#include "platform/wineprefix/Wine32.h"
+#include "platform/wineprefix/Wine32_posix.h"
 
 namespace setup {
 
 namespace {
 
+void MarkTrusted(const std::filesystem::path& launcher) {
+  const TrustOutcome trust = MarkLauncherTrusted(launcher);
+  LogEvent(trust.marked ? "Launcher marked trusted through gio: " + trust.detail
+                        : "Launcher not marked trusted: " + trust.detail);
+}
+
 // A Linux desktop cannot start a .lnk, and the prefix's desktop folder is often not the
 // one it shows, nor do all desktops show desktop icons: a launcher goes on the Linux
-// desktop and into the menu, where Wine puts its own, with the program's own icon. Like
-// the shortcut's own failures, one that cannot be written goes unnoticed.
+// desktop and into the menu, where Wine puts its own, with the program's own icon, made
+// whatever became of the shortcut: without them nothing would start the program. The
+// desktop's launcher is marked trusted where the desktop keeps such a mark, as the
+// desktops start no launcher otherwise. Like the shortcut's own failures, one that
+// cannot be written goes unnoticed but for the log.
 void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& installFolder) {
   const auto desktop = UserDesktopFolder();
   const auto data = UserDataFolder();
@@ -44,12 +54,14 @@ void PutLauncherOnLinuxDesktop(const FileSystem& files, const std::string& insta
                                {"nl", "Korvane-bestelprogramma"},
                                {"fr", "Programme de commande Korvane"}},
                               "Office;"};
-  if (!desktop)
+  if (!desktop) {
     LogLauncherNotMade("no Linux desktop folder is known");
-  else if (WriteDesktopLauncher(*desktop, launcher))
+  } else if (WriteDesktopLauncher(*desktop, launcher)) {
     LogLauncherMade((*desktop / "KORVANE.desktop").string());
-  else
+    MarkTrusted(*desktop / "KORVANE.desktop");
+  } else {
     LogLauncherNotMade("it could not be written into " + desktop->string());
+  }
   const std::filesystem::path menu = data ? *data / "applications" : std::filesystem::path();
   if (!data)
     LogEvent("Menu entry not made: no user data folder is known");
@@ -91,7 +103,7 @@ std::optional<std::string> ShellDesktopFolder(const FileSystem& files) {
   return DesktopFolderInRegistry(running.Files());
 }
 
-void AfterShortcutMade(const FileSystem& files, const std::string& installFolder,
+void AfterShortcutStep(const FileSystem& files, const std::string& installFolder,
                        IWizardView& view) {
   PutLauncherOnLinuxDesktop(files, installFolder);
   CheckWineStartsTheProgram(files, installFolder, view);

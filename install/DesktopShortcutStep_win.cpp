@@ -8,6 +8,6 @@ std::optional<std::string> ShellDesktopFolder(const FileSystem& files) {
   return DesktopFolderInRegistry(files);
 }
 
-void AfterShortcutMade(const FileSystem&, const std::string&, IWizardView&) {}
+void AfterShortcutStep(const FileSystem&, const std::string&, IWizardView&) {}
 
 }  // namespace setup

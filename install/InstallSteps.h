@@ -36,7 +36,10 @@ class InstallSteps final : public IInstallSteps {
  private:
   // The user's proxy, when the proxy page says to use one.
   void ApplyProxy(const IWizardView& view);
+  // The shortcut, then on Linux the launcher and the menu entry, made whatever became of
+  // the shortcut.
   void MakeDesktopShortcut(IWizardView& view);
+  void WriteDesktopShortcut(const std::string& installFolder);
 
   const FileSystem& files_;
   StepComponents components_;

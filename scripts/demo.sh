@@ -60,7 +60,7 @@ fi
 # On Windows a user unpacks the package and starts Setup.exe: so does the demo.
 if [ -n "$windows" ]; then
   (cd "$build" && cpack >/dev/null)
-  package=$(ls "$build"/Setup-*-win64.zip)
+  package=$(ls "$build"/Setup-*-win32.zip)
   mkdir "$demo/unpacked"
   (cd "$demo/unpacked" && unzip -q "$package")
   setup_exe=$(find "$demo/unpacked" -name Setup.exe | head -n 1)

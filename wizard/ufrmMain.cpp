@@ -49,12 +49,26 @@ void TfrmMain::btNEXTClick() {
         return true;
       });
       break;
-    case kData:
-      if (!RunStep([this] { return steps_.InstallData(*this); })) {
+    case kData: {
+      bool completed = false;
+      try {
+        completed = RunStep([this] { return steps_.InstallData(*this); });
+      } catch (const EAbort&) {
+        throw;
+      } catch (...) {
+        // An error that no region caught (the settings file, the desktop's registry
+        // value) would leave the busy page with Next on it, and Next would then show
+        // Einde as if all went well: the Abort page stands behind the error's report.
+        LogEvent("Abort page: the data step failed outside its guarded region");
+        ShowFailurePage();
+        throw;
+      }
+      if (!completed) {
         view_.ShowPage(kData);
         return;
       }
       break;
+    }
     default:
       break;
   }
@@ -159,10 +173,14 @@ void TfrmMain::Guarded(const std::function<void()>& body) {
   }
 }
 
-void TfrmMain::AbortPath(std::string_view message) {
+void TfrmMain::ShowFailurePage() {
   view_.ShowPage(view_.PageCount() - 1);
   view_.BringFinishToFront();
   view_.HideCancel();
+}
+
+void TfrmMain::AbortPath(std::string_view message) {
+  ShowFailurePage();
   LogEvent("Abort page: " + std::string(message));
   setup::ShowError(view_, message);
 }
@@ -174,7 +192,9 @@ void TfrmMain::ShowError(std::string_view message) {
 void TfrmMain::btCANCELClick() {
   const std::string question =
       _(N_("De installatie is niet voltooid.")) + "\r" + _(N_("Bent u zeker ?"));
-  if (!ShowQuestion(view_, question)) return;
+  // No is preselected: a Return meant for the wizard's front button must not end the
+  // installation.
+  if (!ShowQuestion(view_, question, DefaultAnswer::No)) return;
   if (downloading_) {
     // A download would otherwise go on to its end, however slow the server: it ends
     // first, and the Abort page follows once the step has let go of its file.

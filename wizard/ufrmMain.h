@@ -55,6 +55,9 @@ class TfrmMain final : private StepContext {
   // consent. False, after a box that says what to do, when it is not.
   bool PrepareWindowsEnvironment();
   void LeaveEnvironmentPreparation();
+  // The last page, Finish in front and Cancel hidden, in the abort path's order: where
+  // every failure of a step ends.
+  void ShowFailurePage();
   void AbortPath(std::string_view message);
   // The Abort page after Cancel: Finish in front, Cancel gone.
   void ShowAbortPage();

@@ -1,5 +1,6 @@
-# Setup.exe: one file with its manifest, icon and version inside, the C++ runtime linked
-# in; beside it only its catalogues (locale\<code>\LC_MESSAGES\default.mo).
+# Setup.exe: one file with its manifest, icon, version and translation catalogues inside,
+# the C++ runtime linked in. A catalogue in locale\<code>\LC_MESSAGES\default.mo beside
+# it still wins over the one inside.
 string(REPLACE "." ";" _version_parts "${PROJECT_VERSION}")
 list(LENGTH _version_parts _count)
 while(_count LESS 4)
@@ -9,9 +10,22 @@ endwhile()
 list(JOIN _version_parts "," SETUP_VERSION_COMMAS)
 list(JOIN _version_parts "." SETUP_FILE_VERSION)
 
+# The manifest names the image's processor as Windows' side-by-side loader spells it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SETUP_MANIFEST_PROCESSOR x86)
+else()
+  set(SETUP_MANIFEST_PROCESSOR amd64)
+endif()
+
 set(_resources "${CMAKE_CURRENT_BINARY_DIR}/resources")
 set(SETUP_MANIFEST "${_resources}/Setup.manifest")
 set(SETUP_ICON "${_resources}/Setup.ico")
+# Each catalogue as a resource of type CATALOGUE named after its language in capitals.
+set(SETUP_CATALOGUE_RESOURCES "")
+foreach(_language _catalogue IN ZIP_LISTS SETUP_LANGUAGES SETUP_CATALOGUES)
+  string(TOUPPER "${_language}" _name)
+  string(APPEND SETUP_CATALOGUE_RESOURCES "${_name} CATALOGUE \"${_catalogue}\"\n")
+endforeach()
 configure_file(windows/Setup.manifest "${SETUP_MANIFEST}" @ONLY)
 configure_file(windows/Setup.rc.in "${_resources}/Setup.rc" @ONLY)
 
@@ -35,7 +49,8 @@ function(setup_add_setup_program target settings)
                  "${app}/SetupWindow_win.cpp" "${app}/WindowLanguage.cpp"
                  "${app}/WindowLanguage_win.cpp" "${app}/RunLog.cpp" "${resources}/Setup.rc")
   set_source_files_properties("${resources}/Setup.rc" TARGET_DIRECTORY ${target} PROPERTIES
-    OBJECT_DEPENDS "${resources}/Setup.ico;${resources}/Setup.manifest")
+    OBJECT_DEPENDS "${resources}/Setup.ico;${resources}/Setup.manifest;${SETUP_CATALOGUES}")
+  add_dependencies(${target} translations)
   target_link_libraries(${target} PRIVATE setup_install setup_wizard setup_win32 setup_gettext
                         setup_http setup_zip setup_shelllink setup_shelllinkobject
                         setup_engine_digest setup_log setup_view setup_base)

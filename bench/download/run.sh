@@ -5,11 +5,15 @@
 # trusted by both tools through SSL_CERT_FILE / --cacert).
 # Prints the median throughput ratio (GetFile / curl) of each and GetFile's peak memory.
 # With WINDOWS_BUILD=<Windows build dir>, GetFile's place is taken by the Windows build's
-# download client under Wine (its own time of the download, without Wine's start; no
-# memory figure).
+# download client under Wine (its own time of the download, on a connection and with a
+# handshake of its own, without Wine's start, which includes Wine's first load of its TLS
+# library and root store; no memory figure), and over HTTP a bare Winsock loop under Wine (blocking 1 MiB reads
+# into the file) runs beside them in each round: the limit of a Windows program here.
 # Usage: bench/download/run.sh [build dir]   (default: build/dev)
 set -euo pipefail
 windows=${WINDOWS_BUILD:-}
+# Relative to the current folder, as a shell user gives it.
+[[ -z $windows ]] || windows=$(cd "$windows" && pwd)
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/dev}
@@ -50,47 +54,15 @@ head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/www/catalogus/korvane
   openssl x509 -in ca.pem -outform DER -out ca.der
 )
 
-# nginx's workers run as an unprivileged user when started by root.
-chmod -R a+rX "$work"
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$root/bench/nginx.sh"
 port=$(free_port)
 tls_port=$(free_port)
-
-cat >"$work/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $work/tmp_body;
-  proxy_temp_path $work/tmp_proxy;
-  fastcgi_temp_path $work/tmp_fastcgi;
-  uwsgi_temp_path $work/tmp_uwsgi;
-  scgi_temp_path $work/tmp_scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-  server {
+start_nginx "$work" "$port" "  server {
     listen 127.0.0.1:$tls_port ssl;
     ssl_certificate $work/tls/server.pem;
     ssl_certificate_key $work/tls/server.key;
     root $work/www;
-  }
-}
-CONF
-nginx -p "$work" -e "$work/logs/error.log" -c "$work/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
+  }"
 
 bytes=$((size_mib * 1024 * 1024))
 export SSL_CERT_FILE="$work/tls/ca.pem"
@@ -103,10 +75,12 @@ fetch() {
   if [[ $tool == curl ]]; then
     curl -s --fail --cacert "$SSL_CERT_FILE" --create-dirs -o "$out/curl/main.zip" "${base}main.zip"
   elif [[ -n $windows ]]; then
-    mkdir -p "$out/getfile/drive_c"
+    local bare=()
+    [[ $tool == bare ]] && bare=(--bare)
+    mkdir -p "$out/$tool/drive_c"
     SETUP_BENCH_AUTHORITY="Z:$work/tls/ca.der" "$root/tests/windows/run-under-wine.sh" \
-      "$windows/wine-prefix" "$windows/bench/download/download-bench.exe" "${base}main.zip" \
-      "Z:$out/getfile/drive_c/main.zip" >"$work/windows.txt"
+      "$windows/wine-prefix" "$windows/bench/download/download-bench.exe" "${bare[@]}" \
+      "${base}main.zip" "Z:$out/$tool/drive_c/main.zip" >"$work/windows.txt"
     echo 0 >"$work/time.txt"
     sed -n 's/^seconds //p' "$work/windows.txt"
     return
@@ -118,9 +92,15 @@ fetch() {
 }
 
 peak_kib=0
-# Five paired runs against base; prints each and leaves the median ratio in $median.
+# The median of the numbers given.
+median_of() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+# Five paired runs against base; prints each and leaves the median ratio in $median (and,
+# with the bare loop beside them, its median ratio to curl in $limit).
 compare() {
-  local label=$1 base=$2 ratios=() run t_curl t_getfile got rss ratio
+  local label=$1 base=$2 ratios=() limits=() run t_curl t_getfile t_bare got rss ratio
+  limit=""
   for run in $(seq "$runs"); do
     # Alternate who goes first so that neither always meets a warmer cache.
     if ((run % 2)); then
@@ -139,17 +119,35 @@ compare() {
     ratio=$(awk -v c="$t_curl" -v g="$t_getfile" 'BEGIN { printf "%.4f", c / g }')
     ratios+=("$ratio")
     awk -v l="$label" -v r="$run" -v m="$size_mib" -v c="$t_curl" -v g="$t_getfile" -v q="$ratio" \
-      'BEGIN { printf "%-5s run %d: curl %6.0f MiB/s  GetFile %6.0f MiB/s  ratio %.3f\n", l, r, m / c, m / g, q }'
+      'BEGIN { printf "%-5s run %d: curl %6.0f MiB/s  GetFile %6.0f MiB/s  ratio %.3f", l, r, m / c, m / g, q }'
+    if [[ -n $windows && $label == http ]]; then
+      t_bare=$(fetch bare "$base")
+      cmp -s "$out/bare/drive_c/main.zip" "$work/www/catalogus/korvane/main.zip" ||
+        { echo "the bare loop wrote other bytes than the server's" >&2; exit 1; }
+      limits+=("$(awk -v c="$t_curl" -v b="$t_bare" 'BEGIN { printf "%.4f", c / b }')")
+      awk -v m="$size_mib" -v b="$t_bare" -v c="$t_curl" \
+        'BEGIN { printf "  bare loop %6.0f MiB/s  ratio %.3f", m / b, c / b }'
+    fi
+    echo
   done
-  median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  median=$(median_of "${ratios[@]}")
+  ((${#limits[@]})) && limit=$(median_of "${limits[@]}")
+  return 0
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 compare http "http://127.0.0.1:$port/catalogus/korvane/"
 plain=$median
+bare_limit=$limit
 compare https "https://localhost:$tls_port/catalogus/korvane/"
 secure=$median
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n $windows ]]; then
+  printf 'median throughput ratio Windows client/curl under Wine, http:  %.3f (target >= 0.85)\n' "$plain"
+  printf 'median throughput ratio bare Winsock loop/curl under Wine, http: %.3f (the limit)\n' "$bare_limit"
+  printf 'median throughput ratio Windows client/curl under Wine, https: %.3f (target >= 0.6)\n' "$secure"
+  exit 0
+fi
 printf 'median throughput ratio GetFile/curl, http:  %.3f (target >= 1.0)\n' "$plain"
 printf 'median throughput ratio GetFile/curl, https: %.3f (target >= 0.9)\n' "$secure"
 awk -v k="$peak_kib" 'BEGIN { printf "GetFile peak memory: %.1f MiB (target < 32 MiB)\n", k / 1024 }'

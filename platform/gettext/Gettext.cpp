@@ -57,12 +57,19 @@ const MoCatalog* Gettext::Catalog() {
 
 // The full code first, then its first two characters; a file that exists but is
 // unusable still ends the search, so a broken catalogue is never silently replaced.
+// Without a file, the program's own catalogue of the code serves, when it has one.
 std::optional<MoCatalog> Gettext::Open() {
   if (language_.empty()) return std::nullopt;
   std::filesystem::path file = CatalogPath(baseFolder_, language_);
   std::error_code error;
+  const std::string_view shortCode = std::string_view(language_).substr(0, 2);
   if (!std::filesystem::exists(file, error) && language_.size() > 2) {
-    file = CatalogPath(baseFolder_, std::string_view(language_).substr(0, 2));
+    file = CatalogPath(baseFolder_, shortCode);
+  }
+  if (builtIn_ && !std::filesystem::exists(file, error)) {
+    auto bytes = builtIn_(language_);
+    if (!bytes && language_.size() > 2) bytes = builtIn_(shortCode);
+    return bytes ? MoCatalog::Parse(*bytes) : std::nullopt;
   }
   auto catalog = MoCatalog::Load(file);
   if (catalog && !catalog->DeclaresUtf8()) {

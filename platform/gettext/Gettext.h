@@ -25,6 +25,12 @@ class Gettext {
 
   void SetWarningHook(WarningHook warn) { warn_ = std::move(warn); }
 
+  // The bytes of a catalogue that the program carries for a language code, or nothing.
+  using BuiltInCatalogues = std::function<std::optional<std::string_view>(std::string_view code)>;
+  // Catalogues that serve when the folder holds none for the language: a file there is
+  // still read first, so that a corrected catalogue beside the program wins.
+  void SetBuiltInCatalogues(BuiltInCatalogues builtIn) { builtIn_ = std::move(builtIn); }
+
   // Every later lookup uses the catalogue of code, opened at the first lookup.
   void UseLanguage(std::string_view code);
   const std::string& CurrentLanguage() const { return language_; }
@@ -43,6 +49,7 @@ class Gettext {
 
   std::filesystem::path baseFolder_;
   WarningHook warn_;
+  BuiltInCatalogues builtIn_;
   std::string language_;
   bool tried_ = false;
   bool refused_ = false;

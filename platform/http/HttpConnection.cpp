@@ -96,11 +96,6 @@ error_code HttpConnection::ReadMore() {
   const std::size_t room = buffer_.max_size() - buffer_.size();
   buffer_.commit(
       WithStream([&](auto& stream) { return stream.read_some(buffer_.prepare(room), ec); }));
-  // TLS hands out one record at a time; what has arrived behind it is taken too, so
-  // that a fast link is not cut into small pieces.
-  while (!ec && tls_ && buffer_.size() < buffer_.max_size() && Arrived()) {
-    buffer_.commit(tls_->read_some(buffer_.prepare(buffer_.max_size() - buffer_.size()), ec));
-  }
   if (buffer_.size() > before) guard_.Heard(StallGuard::Clock::now());
   // A peer that keeps sending, only too little, is slow rather than silent.
   if (ec == StalledError() && guard_.StillSending(StallGuard::Clock::now())) ec = SlowError();

@@ -36,7 +36,8 @@ class HttpConnection {
   // bounds a chunk-size line and the trailer.
   // Servers send large policy and cookie headers; 64 KiB is what common clients take.
   static constexpr std::size_t kMaxHead = 64 * 1024;
-  static constexpr std::size_t kReceiveBuffer = 256 * 1024;
+  // Reads of 1 MiB: a fast link then costs few socket calls per megabyte.
+  static constexpr std::size_t kReceiveBuffer = 1024 * 1024;
 
   // Where a request goes: the peer the socket talks to, and for https the server the
   // TLS session is with (through a tunnel when the peer is a proxy).

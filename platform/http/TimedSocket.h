@@ -1,7 +1,7 @@
-// A blocking TCP socket whose every wait (connect, read, write) gives up with timed_out
-// when the peer does nothing in time, and calls a tick at short intervals meanwhile, so
-// the thread can do other light work (paint a window). Beast and Asio's SSL stream read
-// and write through it as through the socket itself.
+// A TCP socket used as a blocking one, whose every wait (connect, read, write) gives up
+// with timed_out when the peer does nothing in time, and calls a tick at short intervals
+// meanwhile, so the thread can do other light work (paint a window). Beast and Asio's
+// SSL stream read and write through it as through the socket itself.
 #pragma once
 
 // Asio's scheduler trips GCC's flow-based null check once inlined; the pointer it
@@ -39,7 +39,9 @@ class TimedSocket {
 
   // Connects to the first endpoint that answers, ticking meanwhile. Addresses are tried
   // in the order given with the families taking turns; while an attempt is pending, the
-  // next starts after a short delay, and each gives up after the connect limit.
+  // next starts after a short delay (at once when one fails), and each gives up after
+  // the connect limit. The connected socket does not block: reads take what has arrived
+  // and wait only when nothing has.
   boost::system::error_code Connect(const boost::asio::ip::tcp::resolver::results_type& endpoints);
   boost::system::error_code Connect(std::vector<boost::asio::ip::tcp::endpoint> endpoints);
 
@@ -76,6 +78,8 @@ class TimedSocket {
   }
 
  private:
+  using Socket = boost::asio::ip::tcp::socket;
+  using Endpoint = boost::asio::ip::tcp::endpoint;
   enum class Ready { kReadable, kWritable };
   static constexpr Ready kReadable = Ready::kReadable;
   static constexpr Ready kWritable = Ready::kWritable;
@@ -84,10 +88,24 @@ class TimedSocket {
   std::size_t Receive(void* data, std::size_t size, boost::system::error_code& ec);
   // True once the socket is ready for events; timeoutMs < 0 waits without limit.
   bool Wait(Ready events, int timeoutMs, boost::system::error_code& ec);
+  static void ThrowIf(const boost::system::error_code& ec);
+
+  // The system's part, one call each (TimedSocket_posix.cpp, TimedSocket_win.cpp).
   // One look at the socket, waiting at most sliceMs (< 0: without limit): 1 when it is
   // ready, 0 when the time ran out, -1 with ec set when the look failed.
   int PollOnce(Ready events, int sliceMs, boost::system::error_code& ec);
-  static void ThrowIf(const boost::system::error_code& ec);
+  // One read that never waits: the bytes taken, or 0 with ec set (would_block when
+  // nothing has arrived, eof when the peer closed).
+  std::size_t ReceiveNow(void* data, std::size_t size, boost::system::error_code& ec);
+  // Opens attempt as a socket that does not block (nor passes to child processes) and
+  // starts connecting it to endpoint; an error only when that failed at once.
+  static boost::system::error_code StartConnect(Socket& attempt, const Endpoint& endpoint);
+  // Waits at most sliceMs for any of the connects under way to end, and marks in ended
+  // those that have; an error only when the wait itself failed.
+  static boost::system::error_code WaitConnects(const std::vector<Socket*>& attempts, int sliceMs,
+                                                std::vector<char>& ended);
+  // How an ended connect came out: no error when it is connected.
+  static boost::system::error_code ConnectResult(Socket& attempt);
 
   boost::asio::ip::tcp::socket& socket_;
   const std::function<void()>& tick_;

@@ -1,10 +1,10 @@
-// The socket's waits through select, which (unlike WSAPoll on older Windows) also reports
-// a connect that failed; its reads through recv once select saw something to take.
+// The socket's system calls on Windows: waits through select, which (unlike WSAPoll on
+// older Windows) also reports a connect that failed; reads through recv on a socket that
+// does not block, so that a read that finds bytes costs one call.
 #include <winsock2.h>
 
 #include <algorithm>
 #include <boost/asio/error.hpp>
-#include <vector>
 
 #include "platform/http/TimedSocket.h"
 
@@ -13,6 +13,10 @@ namespace {
 
 boost::system::error_code LastSocketError() {
   return {WSAGetLastError(), boost::system::system_category()};
+}
+
+timeval Slice(int sliceMs) {
+  return {sliceMs / 1000, (sliceMs % 1000) * 1000};
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ int TimedSocket::PollOnce(Ready events, int sliceMs, boost::system::error_code& 
   FD_ZERO(&failed);
   FD_SET(socket, &wanted);
   FD_SET(socket, &failed);
-  timeval slice{sliceMs / 1000, (sliceMs % 1000) * 1000};
+  timeval slice = Slice(sliceMs);
   const int ready =
       ::select(0, events == kReadable ? &wanted : nullptr, events == kWritable ? &wanted : nullptr,
                &failed, sliceMs < 0 ? nullptr : &slice);
@@ -37,20 +41,7 @@ int TimedSocket::PollOnce(Ready events, int sliceMs, boost::system::error_code& 
   return 0;
 }
 
-bool TimedSocket::Readable() {
-  boost::system::error_code ignored;
-  return PollOnce(kReadable, 0, ignored) > 0;
-}
-
-std::size_t TimedSocket::Receive(void* data, std::size_t size, boost::system::error_code& ec) {
-  // A fast transfer never waits; the tick is owed all the same.
-  if (tick_) tick_();
-  if (size == 0) {
-    ec = {};
-    return 0;
-  }
-  if (PollOnce(kReadable, 0, ec) == 0 && !Wait(kReadable, timeoutMs_, ec)) return 0;
-  if (ec) return 0;
+std::size_t TimedSocket::ReceiveNow(void* data, std::size_t size, boost::system::error_code& ec) {
   const int wanted = static_cast<int>(std::min<std::size_t>(size, 1u << 30));
   const int n = ::recv(socket_.native_handle(), static_cast<char*>(data), wanted, 0);
   if (n > 0) {
@@ -61,53 +52,56 @@ std::size_t TimedSocket::Receive(void* data, std::size_t size, boost::system::er
     ec = boost::asio::error::eof;
     return 0;
   }
-  ec = LastSocketError();
+  ec = WSAGetLastError() == WSAEWOULDBLOCK ? boost::asio::error::would_block : LastSocketError();
   return 0;
 }
 
-boost::system::error_code TimedSocket::Connect(
-    const boost::asio::ip::tcp::resolver::results_type& endpoints) {
-  std::vector<boost::asio::ip::tcp::endpoint> list;
-  for (const auto& entry : endpoints) list.push_back(entry.endpoint());
-  return Connect(std::move(list));
+boost::system::error_code TimedSocket::StartConnect(Socket& attempt, const Endpoint& endpoint) {
+  boost::system::error_code ec;
+  attempt.open(endpoint.protocol(), ec);
+  if (!ec) attempt.native_non_blocking(true, ec);
+  if (ec) return ec;
+  // Sockets are handles that a started program would otherwise inherit.
+  const SOCKET socket = attempt.native_handle();
+  SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+  if (::connect(socket, endpoint.data(), static_cast<int>(endpoint.size())) != 0) {
+    const int error = WSAGetLastError();
+    if (error != WSAEWOULDBLOCK && error != WSAEINPROGRESS) {
+      return {error, boost::system::system_category()};
+    }
+  }
+  return {};
 }
 
-// One address after the other, each within the connect limit.
-boost::system::error_code TimedSocket::Connect(
-    std::vector<boost::asio::ip::tcp::endpoint> endpoints) {
-  boost::system::error_code ec = boost::asio::error::host_not_found;
-  for (const auto& endpoint : endpoints) {
-    boost::system::error_code ignored;
-    socket_.close(ignored);
-    socket_.open(endpoint.protocol(), ec);
-    if (ec) continue;
-    // Non-blocking while it connects, so that the wait can tick; blocking again after.
-    socket_.native_non_blocking(true, ec);
-    if (ec) continue;
-    if (::connect(socket_.native_handle(), endpoint.data(), static_cast<int>(endpoint.size())) !=
-        0) {
-      ec = LastSocketError();
-    }
-    if (ec == boost::asio::error::in_progress || ec == boost::asio::error::would_block) {
-      ec = {};
-      if (!Wait(kWritable, connectTimeoutMs_, ec)) {
-        if (!ec) ec = boost::asio::error::timed_out;
-      } else {
-        int error = 0;
-        int length = sizeof error;
-        if (::getsockopt(socket_.native_handle(), SOL_SOCKET, SO_ERROR,
-                         reinterpret_cast<char*>(&error), &length) != 0) {
-          error = WSAGetLastError();
-        }
-        if (error != 0) ec.assign(error, boost::system::system_category());
-      }
-    }
-    if (!ec) socket_.native_non_blocking(false, ec);
-    if (!ec) return ec;
+boost::system::error_code TimedSocket::WaitConnects(const std::vector<Socket*>& attempts,
+                                                    int sliceMs, std::vector<char>& ended) {
+  // A connect that succeeded shows as writable, one that failed as an exception.
+  fd_set connected;
+  fd_set failed;
+  FD_ZERO(&connected);
+  FD_ZERO(&failed);
+  for (Socket* attempt : attempts) {
+    const SOCKET socket = attempt->native_handle();
+    FD_SET(socket, &connected);
+    FD_SET(socket, &failed);
   }
-  boost::system::error_code ignored;
-  socket_.close(ignored);
-  return ec;
+  timeval slice = Slice(sliceMs);
+  if (::select(0, nullptr, &connected, &failed, &slice) == SOCKET_ERROR) return LastSocketError();
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    const SOCKET socket = attempts[i]->native_handle();
+    ended[i] = FD_ISSET(socket, &connected) || FD_ISSET(socket, &failed);
+  }
+  return {};
+}
+
+boost::system::error_code TimedSocket::ConnectResult(Socket& attempt) {
+  int error = 0;
+  int length = sizeof error;
+  if (::getsockopt(attempt.native_handle(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                   &length) != 0) {
+    return LastSocketError();
+  }
+  return {error, boost::system::system_category()};
 }
 
 }  // namespace setup

@@ -22,10 +22,16 @@ void RaiseHandshakeError(const boost::system::error_code& ec, Peer through) {
       Format(_(N_("The secure connection to the server could not be set up: %s")), ec.message()));
 }
 
-void RaiseNoCommonProtocol() {
+void RaiseNoCommonProtocol(bool tls13) {
+  if (tls13) {
+    throw EIdException(
+        _(N_("The secure connection to the server could not be set up: the server offers no TLS "
+             "version or cipher this computer accepts (TLS 1.2 or later).")));
+  }
   throw EIdException(
       _(N_("The secure connection to the server could not be set up: the server offers no TLS "
-           "version or cipher this computer accepts (TLS 1.2 or later).")));
+           "version or cipher this computer accepts (only TLS 1.2: this system offers no TLS "
+           "1.3).")));
 }
 
 }  // namespace setup

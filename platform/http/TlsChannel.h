@@ -29,9 +29,10 @@ bool IsTlsFailure(const boost::system::error_code& ec);
 // Raises the error for a handshake that failed with ec other than at the certificate:
 // the read's own error, the proxy's tunnel closed, or the TLS failure in words.
 [[noreturn]] void RaiseHandshakeError(const boost::system::error_code& ec, Peer through);
-// Raises the error for a server that offers only protocol versions or ciphers older
-// than this client accepts.
-[[noreturn]] void RaiseNoCommonProtocol();
+// Raises the error for a server that offers only protocol versions or ciphers this
+// client does not accept, saying what it does accept: TLS 1.2 or later where the system
+// offers TLS 1.3, else TLS 1.2 only.
+[[noreturn]] void RaiseNoCommonProtocol(bool tls13);
 
 // One TLS session over a connected socket. Reads report eof only after the peer's
 // closing notice, and TlsTruncatedError() for a close without it.
@@ -51,6 +52,8 @@ class TlsChannel {
   // True when the session holds bytes from the peer that nobody has read yet.
   bool Pending() const;
 
+  // Takes what has arrived, as much as fits, and waits only when nothing has. Bytes
+  // may come with an error: the connection's end after its last bytes.
   std::size_t Read(void* data, std::size_t size, boost::system::error_code& ec);
   std::size_t Write(const void* data, std::size_t size, boost::system::error_code& ec);
 

@@ -81,7 +81,15 @@ bool TlsChannel::Pending() const {
 }
 
 std::size_t TlsChannel::Read(void* data, std::size_t size, boost::system::error_code& ec) {
-  return session_->stream.read_some(boost::asio::buffer(data, size), ec);
+  auto& stream = session_->stream;
+  char* out = static_cast<char*>(data);
+  std::size_t n = stream.read_some(boost::asio::buffer(out, size), ec);
+  // OpenSSL hands out one record at a time; what has arrived behind it is taken too, so
+  // that a fast link is not cut into small pieces.
+  while (!ec && n < size && (Pending() || stream.next_layer().Readable())) {
+    n += stream.read_some(boost::asio::buffer(out + n, size - n), ec);
+  }
+  return n;
 }
 
 std::size_t TlsChannel::Write(const void* data, std::size_t size, boost::system::error_code& ec) {
@@ -122,7 +130,7 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
     throw EIdException(Format(_(N_("The server's certificate is not trusted: %s")),
                               X509_verify_cert_error_string(verdict)));
   }
-  if (NoCommonProtocol(ec)) RaiseNoCommonProtocol();
+  if (NoCommonProtocol(ec)) RaiseNoCommonProtocol(true);
   RaiseHandshakeError(ec, through);
 }
 

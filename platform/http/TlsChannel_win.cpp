@@ -4,8 +4,12 @@
 // secur32.dll and crypt32.dll are not among Windows' known DLLs: their functions are
 // taken from System32 at run time.
 #define SECURITY_WIN32
+// SCH_CREDENTIALS and its TLS parameters.
+#define SCHANNEL_USE_BLACKLISTS
 #include <windows.h>
-// After windows.h, which they need.
+// After windows.h, which they need; UNICODE_STRING before the TLS parameters that use it.
+#include <subauth.h>
+// After subauth.h.
 #include <schannel.h>
 #include <security.h>
 #include <wincrypt.h>
@@ -25,6 +29,7 @@
 #include "platform/base/WideText.h"
 #include "platform/http/AnswerErrors.h"
 #include "platform/http/HttpUrl.h"
+#include "platform/http/SchannelCredentials_win.h"
 #include "platform/http/TlsChannel.h"
 
 namespace setup {
@@ -126,13 +131,13 @@ bool HasData(const SecBuffer* buffers, int count) {
 // True when what the server answered the client's hello with says it speaks only a TLS
 // older than 1.2: a server hello of an older version, or the alert that no version is
 // shared. SChannel's own code for that differs between systems.
-bool OldProtocol(const std::vector<char>& received) {
+bool OldProtocol(const char* received, std::size_t size) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(received[i]); };
-  if (received.size() >= 11 && received[0] == kHandshakeRecord && byte(5) == 2) {
+  if (size >= 11 && received[0] == kHandshakeRecord && byte(5) == 2) {
     return (byte(9) << 8 | byte(10)) < 0x0303;
   }
   constexpr unsigned char kProtocolVersion = 70;
-  return received.size() >= 7 && received[0] == kAlertRecord && byte(6) == kProtocolVersion;
+  return size >= 7 && received[0] == kAlertRecord && byte(6) == kProtocolVersion;
 }
 
 [[noreturn]] void RaiseSetupFailure(const error_code& ec) {
@@ -296,10 +301,25 @@ void CheckCertificate(const Api& api, CtxtHandle& context, const std::string& ho
 struct TlsSettings {
   CredHandle credentials{};
   bool acquired = false;
+  // Whether the system offers servers TLS 1.3 with these credentials.
+  bool tls13 = false;
   ~TlsSettings() {
     if (acquired) Functions().sspi->FreeCredentialsHandle(&credentials);
   }
 };
+
+CredentialChoice ChooseCredentials(const std::function<CredentialAnswer(CredentialForm)>& acquire,
+                                   const std::function<void()>& release) {
+  constexpr unsigned long kOlder =
+      SP_PROT_SSL2_CLIENT | SP_PROT_SSL3_CLIENT | SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_1_CLIENT;
+  CredentialChoice choice{CredentialForm::kSchCredentials,
+                          acquire(CredentialForm::kSchCredentials)};
+  if (choice.answer.status == SEC_E_OK && (choice.answer.enabled & kOlder) == 0) return choice;
+  if (choice.answer.status == SEC_E_OK) release();
+  choice.form = CredentialForm::kSchannelCredTls12;
+  choice.answer = acquire(choice.form);
+  return choice;
+}
 
 std::shared_ptr<TlsSettings> MakeTlsSettings() {
   const Api& api = Functions();
@@ -307,27 +327,49 @@ std::shared_ptr<TlsSettings> MakeTlsSettings() {
     RaiseSetupFailure(
         error_code(static_cast<int>(ERROR_PROC_NOT_FOUND), boost::system::system_category()));
   }
+  auto settings = std::make_shared<TlsSettings>();
   // TLS 1.2 and 1.3 only; the certificate is checked by this client itself, after the
   // handshake, so that the chain engine's verdict can be put into words.
-  SCHANNEL_CRED wanted{};
-  wanted.dwVersion = SCHANNEL_CRED_VERSION;
-  wanted.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
-  wanted.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
-  auto settings = std::make_shared<TlsSettings>();
-  wchar_t package[] = UNISP_NAME_W;
-  TimeStamp expiry{};
-  SECURITY_STATUS status =
-      api.sspi->AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &wanted,
-                                          nullptr, nullptr, &settings->credentials, &expiry);
-  if (status != SEC_E_OK) {
-    // A Windows that does not know TLS 1.3 in these credentials still has TLS 1.2.
-    wanted.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-    status = api.sspi->AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr,
-                                                 &wanted, nullptr, nullptr, &settings->credentials,
-                                                 &expiry);
+  constexpr DWORD kFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  const auto acquire = [&](CredentialForm form) -> CredentialAnswer {
+    wchar_t package[] = UNISP_NAME_W;
+    TimeStamp expiry{};
+    TLS_PARAMETERS parameters{};
+    parameters.grbitDisabledProtocols =
+        static_cast<DWORD>(~(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT));
+    SCH_CREDENTIALS modern{};
+    modern.dwVersion = SCH_CREDENTIALS_VERSION;
+    modern.dwFlags = kFlags;
+    modern.cTlsParameters = 1;
+    modern.pTlsParameters = &parameters;
+    SCHANNEL_CRED older{};
+    older.dwVersion = SCHANNEL_CRED_VERSION;
+    older.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+    older.dwFlags = kFlags;
+    void* wanted = form == CredentialForm::kSchCredentials ? static_cast<void*>(&modern)
+                                                           : static_cast<void*>(&older);
+    CredentialAnswer answer{};
+    answer.status =
+        api.sspi->AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, wanted,
+                                            nullptr, nullptr, &settings->credentials, &expiry);
+    if (answer.status != SEC_E_OK) return answer;
+    SecPkgCred_SupportedProtocols protocols{};
+    if (api.sspi->QueryCredentialsAttributesW(
+            &settings->credentials, SECPKG_ATTR_SUPPORTED_PROTOCOLS, &protocols) == SEC_E_OK) {
+      answer.enabled = protocols.grbitProtocol;
+    }
+    return answer;
+  };
+  const CredentialChoice choice =
+      ChooseCredentials(acquire, [&] { api.sspi->FreeCredentialsHandle(&settings->credentials); });
+  if (choice.answer.status != SEC_E_OK) {
+    RaiseSetupFailure(SecurityError(static_cast<SECURITY_STATUS>(choice.answer.status)));
   }
-  if (status != SEC_E_OK) RaiseSetupFailure(SecurityError(status));
   settings->acquired = true;
+  // What the system enables, where it says so; SCH_CREDENTIALS asks for TLS 1.3 too.
+  settings->tls13 = choice.answer.enabled != 0
+                        ? (choice.answer.enabled & SP_PROT_TLS1_3_CLIENT) != 0
+                        : choice.form == CredentialForm::kSchCredentials;
   return settings;
 }
 
@@ -351,29 +393,75 @@ struct TlsChannel::Session {
     boost::asio::write(socket, boost::asio::buffer(data, size), ec);
     return !ec;
   }
-  // Reads more of the peer's bytes behind those kept; false with ec set at the end.
+  // What has been received and not yet decrypted: incoming[start, end).
+  char* Received() { return incoming.data() + start; }
+  std::size_t ReceivedSize() const { return end - start; }
+  // Moves what is kept to the front of incoming.
+  void Compact() {
+    if (start == 0) return;
+    std::memmove(incoming.data(), Received(), ReceivedSize());
+    end -= start;
+    start = 0;
+  }
+  // Reads more of the peer's bytes behind those kept, as many as have arrived and fit;
+  // false with ec set at the end.
   bool ReceiveMore(error_code& ec) {
-    if (incoming.size() >= kMaxIncoming) {
+    Compact();
+    if (end >= incoming.size()) {
       ec = SecurityError(SEC_E_ILLEGAL_MESSAGE);
       return false;
     }
-    const std::size_t kept = incoming.size();
-    incoming.resize(kMaxIncoming);
-    const std::size_t n =
-        socket.read_some(boost::asio::buffer(incoming.data() + kept, kMaxIncoming - kept), ec);
-    incoming.resize(kept + n);
+    end += socket.read_some(boost::asio::buffer(incoming.data() + end, incoming.size() - end), ec);
     return !ec;
   }
-  // Keeps only the last extra bytes of what was received: the start of the next record.
+  // Keeps only the last extra bytes of what was given: the start of the next record.
   void KeepExtra(const SecBuffer* buffers, int count) {
+    start = end;
     for (int i = 0; i < count; ++i) {
       if (buffers[i].BufferType == SECBUFFER_EXTRA && buffers[i].cbBuffer > 0) {
-        incoming.erase(incoming.begin(),
-                       incoming.end() - static_cast<std::ptrdiff_t>(buffers[i].cbBuffer));
-        return;
+        start = end - buffers[i].cbBuffer;
+        break;
       }
     }
-    incoming.clear();
+    if (start == end) start = end = 0;
+  }
+  // Takes decrypted bytes left over from the last record; the count taken.
+  std::size_t TakePlain(char* out, std::size_t room) {
+    const std::size_t n = std::min(room, plain.size() - plainTaken);
+    std::memcpy(out, plain.data() + plainTaken, n);
+    plainTaken += n;
+    return n;
+  }
+  // Decrypts the first record received in place, and copies what it carries into out as
+  // far as room goes, the rest into plain; copied says how much went to out.
+  SECURITY_STATUS DecryptNext(char* out, std::size_t room, std::size_t& copied) {
+    SecBuffer buffers[4] = {
+        {static_cast<unsigned long>(ReceivedSize()), SECBUFFER_DATA, Received()},
+        {0, SECBUFFER_EMPTY, nullptr},
+        {0, SECBUFFER_EMPTY, nullptr},
+        {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+    // Below TLS 1.3 a record says outside that it holds an alert.
+    const bool alert = Received()[0] == kAlertRecord;
+    SECURITY_STATUS status = Functions().sspi->DecryptMessage(&context, &desc, 0, nullptr);
+    // Windows reports the closing notice as the context's end; Wine as an alert record
+    // that held no data.
+    if (status == SEC_E_OK && alert && !HasData(buffers, 4)) status = SEC_I_CONTEXT_EXPIRED;
+    copied = 0;
+    if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED) {
+      return status;
+    }
+    plain.clear();
+    plainTaken = 0;
+    for (const auto& buffer : buffers) {
+      if (buffer.BufferType != SECBUFFER_DATA || buffer.cbBuffer == 0) continue;
+      const char* bytes = static_cast<const char*>(buffer.pvBuffer);
+      copied = std::min<std::size_t>(room, buffer.cbBuffer);
+      std::memcpy(out, bytes, copied);
+      plain.assign(bytes + copied, bytes + buffer.cbBuffer);
+    }
+    KeepExtra(buffers, 4);
+    return status;
   }
   // Runs InitializeSecurityContextW until the session is set up, starting with what
   // incoming holds (nothing for the first call).
@@ -384,9 +472,9 @@ struct TlsChannel::Session {
                               ISC_REQ_EXTENDED_ERROR;
     bool first = !haveContext;
     for (;;) {
-      SecBuffer in[2] = {
-          {static_cast<unsigned long>(incoming.size()), SECBUFFER_TOKEN, incoming.data()},
-          {0, SECBUFFER_EMPTY, nullptr}};
+      Compact();
+      SecBuffer in[2] = {{static_cast<unsigned long>(ReceivedSize()), SECBUFFER_TOKEN, Received()},
+                         {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc inDesc{SECBUFFER_VERSION, 2, in};
       SecBuffer out[1] = {{0, SECBUFFER_TOKEN, nullptr}};
       SecBufferDesc outDesc{SECBUFFER_VERSION, 1, out};
@@ -415,7 +503,7 @@ struct TlsChannel::Session {
       if (status == SEC_I_CONTINUE_NEEDED) {
         KeepExtra(in, 2);
         error_code ec;
-        if (incoming.empty() && !ReceiveMore(ec)) return ec;
+        if (ReceivedSize() == 0 && !ReceiveMore(ec)) return ec;
         continue;
       }
       if (status == SEC_I_INCOMPLETE_CREDENTIALS) continue;  // no client certificate is sent
@@ -423,15 +511,20 @@ struct TlsChannel::Session {
     }
   }
 
-  static constexpr std::size_t kMaxIncoming = 64 * 1024;
+  // What the handshake's messages may take at once; records that arrive together after
+  // it are taken in one read, up to this many.
+  static constexpr std::size_t kHandshakeIncoming = 64 * 1024;
+  static constexpr std::size_t kRecordsAtOnce = 64;
 
   TimedSocket& socket;
   TlsSettings& settings;
   CtxtHandle context{};
   bool haveContext = false;
   SecPkgContext_StreamSizes sizes{};
-  std::vector<char> incoming;  // received, not yet decrypted
-  std::vector<char> plain;     // decrypted, not yet read
+  std::vector<char> incoming = std::vector<char>(kHandshakeIncoming);
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::vector<char> plain;  // decrypted, not yet read
   std::size_t plainTaken = 0;
   bool closed = false;  // the peer's closing notice has come
   std::vector<char> record;
@@ -451,8 +544,8 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
   error_code ec = s.Negotiate(IsAddressLiteral(host) ? nullptr : &name);
   if (ec == SecurityError(SEC_E_UNSUPPORTED_FUNCTION) ||
       ec == SecurityError(SEC_E_ALGORITHM_MISMATCH) ||
-      (IsTlsFailure(ec) && OldProtocol(s.incoming))) {
-    RaiseNoCommonProtocol();
+      (IsTlsFailure(ec) && OldProtocol(s.Received(), s.ReceivedSize()))) {
+    RaiseNoCommonProtocol(s.settings.tls13);
   }
   if (ec) RaiseHandshakeError(ec, through);
 
@@ -466,51 +559,34 @@ void TlsChannel::Handshake(const std::string& host, Peer through) {
   const SECURITY_STATUS status =
       api.sspi->QueryContextAttributesW(&s.context, SECPKG_ATTR_STREAM_SIZES, &s.sizes);
   if (status != SEC_E_OK) RaiseHandshakeError(SecurityError(status), through);
+  // Room for whole records, as many as a fast link brings between two reads.
+  const std::size_t record = s.sizes.cbHeader + s.sizes.cbMaximumMessage + s.sizes.cbTrailer;
+  s.incoming.resize(std::max(Session::kHandshakeIncoming, Session::kRecordsAtOnce * record));
 }
 
 bool TlsChannel::Pending() const {
-  return session_->plainTaken < session_->plain.size() || !session_->incoming.empty();
+  return session_->plainTaken < session_->plain.size() || session_->ReceivedSize() > 0;
 }
 
+// Decrypts every whole record received into data in one pass, and reads from the socket
+// only when they gave nothing: what has arrived is taken, and a wait comes only when
+// nothing has.
 std::size_t TlsChannel::Read(void* data, std::size_t size, error_code& ec) {
   Session& s = *session_;
-  const Api& api = Functions();
+  char* out = static_cast<char*>(data);
+  std::size_t given = 0;
   ec = {};
   for (;;) {
-    if (s.plainTaken < s.plain.size()) {
-      const std::size_t n = std::min(size, s.plain.size() - s.plainTaken);
-      std::memcpy(data, s.plain.data() + s.plainTaken, n);
-      s.plainTaken += n;
-      return n;
-    }
+    given += s.TakePlain(out + given, size - given);
+    if (given == size) return given;
     if (s.closed) {
-      ec = boost::asio::error::eof;
-      return 0;
+      if (given == 0) ec = boost::asio::error::eof;
+      return given;
     }
-    if (!s.incoming.empty()) {
-      SecBuffer buffers[4] = {
-          {static_cast<unsigned long>(s.incoming.size()), SECBUFFER_DATA, s.incoming.data()},
-          {0, SECBUFFER_EMPTY, nullptr},
-          {0, SECBUFFER_EMPTY, nullptr},
-          {0, SECBUFFER_EMPTY, nullptr}};
-      SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-      // Below TLS 1.3 a record says outside that it holds an alert.
-      const bool alert = s.incoming[0] == kAlertRecord;
-      SECURITY_STATUS status = api.sspi->DecryptMessage(&s.context, &desc, 0, nullptr);
-      // Windows reports the closing notice as the context's end; Wine as an alert
-      // record that held no data.
-      if (status == SEC_E_OK && alert && !HasData(buffers, 4)) status = SEC_I_CONTEXT_EXPIRED;
-      if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE || status == SEC_I_CONTEXT_EXPIRED) {
-        s.plain.clear();
-        s.plainTaken = 0;
-        for (const auto& buffer : buffers) {
-          if (buffer.BufferType == SECBUFFER_DATA && buffer.cbBuffer > 0) {
-            const char* bytes = static_cast<const char*>(buffer.pvBuffer);
-            s.plain.assign(bytes, bytes + buffer.cbBuffer);
-          }
-        }
-        s.KeepExtra(buffers, 4);
-      }
+    if (s.ReceivedSize() > 0) {
+      std::size_t copied = 0;
+      const SECURITY_STATUS status = s.DecryptNext(out + given, size - given, copied);
+      given += copied;
       if (status == SEC_E_OK) continue;
       if (status == SEC_I_CONTEXT_EXPIRED) {
         s.closed = true;
@@ -519,14 +595,15 @@ std::size_t TlsChannel::Read(void* data, std::size_t size, error_code& ec) {
       if (status == SEC_I_RENEGOTIATE) {
         // Messages of the handshake after it (TLS 1.3's session tickets) go back
         // through the context.
-        if ((ec = s.Negotiate(nullptr))) return 0;
+        if ((ec = s.Negotiate(nullptr))) return given;
         continue;
       }
       if (status != SEC_E_INCOMPLETE_MESSAGE) {
         ec = SecurityError(status);
-        return 0;
+        return given;
       }
     }
+    if (given > 0) return given;
     if (!s.ReceiveMore(ec)) {
       // Only the closing notice ends the session in order.
       if (ec == boost::asio::error::eof) ec = TlsTruncatedError();

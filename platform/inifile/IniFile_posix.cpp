@@ -10,6 +10,7 @@
 #include "platform/base/TextCodec.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WholeFile.h"
+#include "platform/inifile/IniFileErrors.h"
 
 namespace setup {
 namespace {
@@ -277,6 +278,43 @@ std::optional<std::string> WithProfileStringInFile(std::string_view file, std::s
                         *ansiIdent, *ansiValue);
 }
 
+std::string SettingsCodePageName() {
+  return "Windows-1252";
+}
+
+std::optional<std::string> FirstCharacterOutsideCodePage(std::string_view text) {
+  const auto lacking = FirstUnrepresentable(text);
+  if (!lacking) return std::nullopt;
+  std::string character;
+  AppendUtf8(character, *lacking);
+  return character;
+}
+
+std::optional<std::string> TIniFile::ReadString(std::string_view section,
+                                                std::string_view ident) const {
+  const auto native = files_.ToNative(fileName_);
+  if (!native) return std::nullopt;
+  const auto file = ReadWholeFile(*native, kMaxSettingsFileSize);
+  if (!file) return std::nullopt;
+  const std::string_view bytes = *file;
+  if (bytes.starts_with(kUtf8Mark)) {
+    const auto value = ProfileValue<char>(bytes.substr(kUtf8Mark.size()), section, ident);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+  }
+  const bool littleEndian = bytes.starts_with(kUtf16LeMark);
+  if (littleEndian || bytes.starts_with(kUtf16BeMark)) {
+    const std::u16string units = FromUtf16(bytes.substr(2), !littleEndian);
+    const std::u16string s = Utf8ToUtf16(section), k = Utf8ToUtf16(ident);
+    const auto value = ProfileValue<char16_t>(units, s, k);
+    return value ? std::optional<std::string>(Utf16ToUtf8(*value)) : std::nullopt;
+  }
+  const auto ansiSection = Utf8ToCp1252(section);
+  const auto ansiIdent = Utf8ToCp1252(ident);
+  if (!ansiSection || !ansiIdent) return std::nullopt;
+  const auto value = ProfileValue<char>(bytes, *ansiSection, *ansiIdent);
+  return value ? std::optional<std::string>(Cp1252ToUtf8(*value)) : std::nullopt;
+}
+
 TIniFile::TIniFile(const FileSystem& files, std::string fileName)
     : files_(files), fileName_(std::move(fileName)) {}
 
@@ -310,13 +348,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   const auto updated = WithProfileStringInFile(contents, section, ident, value);
   if (!updated && !HasMark(contents)) {
     for (const std::string_view text : {section, ident, value}) {
-      if (const auto lacking = FirstUnrepresentable(text)) {
-        std::string character;
-        AppendUtf8(character, *lacking);
-        throw EIniFileException(
-            Format(_(N_("Unable to write to %s: Windows-1252 has no character %s (%s)")), fileName_,
-                   character, CodePointName(*lacking)));
-      }
+      if (const auto lacking = FirstCharacterOutsideCodePage(text))
+        throw CodePageError(fileName_, *lacking);
     }
   }
   if (!updated && !HasMark(contents) && !FirstUnrepresentable(section) &&
@@ -335,6 +368,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
       throw EIniFileException(
           Format(_(N_("Unable to write to %s: the drive or the file system has no room for it")),
                  fileName_));
+    // An existing file is refused when it is read-only; a new one when its folder takes
+    // no new file. Either way the user can mend it, once told which.
+    if (saved == std::errc::permission_denied || saved == std::errc::operation_not_permitted)
+      throw std::filesystem::exists(*native, error) ? ReadOnlyFileError(fileName_)
+                                                    : ReadOnlyFolderError(fileName_);
     throw fail();
   }
 }

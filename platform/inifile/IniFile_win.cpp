@@ -2,13 +2,14 @@
 // system's ANSI code page, as every Windows program that reads the file expects.
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
 #include "platform/base/Exception.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
 #include "platform/inifile/IniFile.h"
+#include "platform/inifile/IniFileErrors.h"
 
 namespace setup {
 namespace {
@@ -39,17 +40,39 @@ std::optional<std::string> ToAnsi(std::string_view text, std::wstring* lacking =
   return ansi;
 }
 
-std::string CodePointName(std::wstring_view character) {
-  char32_t point = character.empty() ? 0 : character[0];
-  if (character.size() == 2)
-    point = 0x10000 + ((static_cast<char32_t>(character[0]) - 0xD800) << 10) +
-            (static_cast<char32_t>(character[1]) - 0xDC00);
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
-  return name;
+}  // namespace
+
+std::string SettingsCodePageName() {
+  const UINT codePage = GetACP();
+  // The Windows code pages carry that name; the others (Japanese, Chinese, Korean) are
+  // known by their number.
+  if (codePage == 874 || (codePage >= 1250 && codePage <= 1258))
+    return "Windows-" + std::to_string(codePage);
+  return "CP" + std::to_string(codePage);
 }
 
-}  // namespace
+std::optional<std::string> FirstCharacterOutsideCodePage(std::string_view text) {
+  std::wstring lacking;
+  if (ToAnsi(text, &lacking)) return std::nullopt;
+  return WideToUtf8(lacking);
+}
+
+std::optional<std::string> TIniFile::ReadString(std::string_view section,
+                                                std::string_view ident) const {
+  const auto native = files_.ToNative(fileName_);
+  if (!native) return std::nullopt;
+  // A value no longer than a path, and a marker that no file holds, to tell a missing
+  // key from an empty one.
+  constexpr wchar_t kMissing[] = L"\x01";
+  std::wstring value(32 * 1024, L'\0');
+  const std::wstring file = Utf8ToWide(PathText(*native));
+  const DWORD length =
+      GetPrivateProfileStringW(Utf8ToWide(section).c_str(), Utf8ToWide(ident).c_str(), kMissing,
+                               value.data(), static_cast<DWORD>(value.size()), file.c_str());
+  value.resize(length);
+  if (value == kMissing) return std::nullopt;
+  return WideToUtf8(value);
+}
 
 TIniFile::TIniFile(const FileSystem& files, std::string fileName)
     : files_(files), fileName_(std::move(fileName)) {}
@@ -67,7 +90,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
       if (byte < 0x20 || byte == 0x7F)
         throw EIniFileException(
             Format(_(N_("Unable to write to %s: the text holds the control character %s")),
-                   fileName_, CodePointName(std::wstring(1, static_cast<wchar_t>(byte)))));
+                   fileName_, CodePointName(std::string(1, c))));
     }
   }
   const auto native = files_.ToNative(fileName_);
@@ -77,20 +100,23 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   // A read-only file is not replaced, whoever runs Setup (an administrator's write would
   // pass the system's check).
   const DWORD attributes = GetFileAttributesW(ApiPath(*native).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) throw fail();
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) throw ReadOnlyFileError(fileName_);
   std::optional<std::string> texts[3];
   const std::string_view sources[3] = {section, ident, value};
   for (int i = 0; i < 3; ++i) {
     std::wstring lacking;
     texts[i] = ToAnsi(sources[i], &lacking);
-    if (!texts[i])
-      throw EIniFileException(
-          Format(_(N_("Unable to write to %s: Windows-1252 has no character %s (%s)")), fileName_,
-                 WideToUtf8(lacking), CodePointName(lacking)));
+    if (!texts[i]) throw CodePageError(fileName_, WideToUtf8(lacking));
   }
   if (!WritePrivateProfileStringA(texts[0]->c_str(), texts[1]->c_str(), texts[2]->c_str(),
-                                  file->c_str()))
+                                  file->c_str())) {
+    // Refused access: to the file when it is there, else to its folder, which takes no
+    // new file.
+    if (GetLastError() == ERROR_ACCESS_DENIED)
+      throw exists ? ReadOnlyFileError(fileName_) : ReadOnlyFolderError(fileName_);
     throw fail();
+  }
 }
 
 }  // namespace setup

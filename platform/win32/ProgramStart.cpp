@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "platform/base/SystemLibrary.h"
+
 namespace setup {
 
 void LoadSystemDllsFromSystem32Only() {
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  NarrowDllSearch();
 }
 
 std::filesystem::path ProgramFolder() {
@@ -26,8 +28,8 @@ std::filesystem::path ProgramFolder() {
 }
 
 Apartment::Apartment()
-    : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {
-}
+    : entered_(
+          SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
 
 Apartment::~Apartment() {
   if (entered_) CoUninitialize();

@@ -4,6 +4,7 @@
 
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
+#include "platform/win32/DpiFunctions.h"
 
 namespace setup {
 
@@ -133,20 +134,13 @@ bool AskYesNo(HWND owner, std::string_view caption, std::string_view message, bo
 }
 
 void ShowErrorMessage(HWND owner, std::string_view caption, std::string_view message, bool onTop) {
-  // The ANSI box shows what the system's code page holds: the text and caption go there
-  // through UTF-16, so every character that page has arrives as itself.
-  auto ansi = [](const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    if (size > 0)
-      WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
-    return text;
-  };
-  const std::string text = ansi(MessageText(message));
-  const std::string title = ansi(Utf8ToWide(caption));
+  // The wide box shows every character as itself: through the ANSI one, a letter the
+  // system's code page lacks (the very letter a message may be about) would show as "?".
+  const std::wstring text = MessageText(message);
+  const std::wstring title = Utf8ToWide(caption);
   // MB_SYSTEMMODAL keeps the box above the windows of every program.
   const UINT style = MB_OK | MB_ICONERROR | (onTop ? MB_SYSTEMMODAL : MB_APPLMODAL);
-  MessageBoxA(onTop ? GetActiveWindow() : owner, text.c_str(), title.c_str(), style);
+  MessageBoxW(onTop ? GetActiveWindow() : owner, text.c_str(), title.c_str(), style);
 }
 
 void ShowWarningMessage(std::string_view caption, std::string_view message) {

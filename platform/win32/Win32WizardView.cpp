@@ -10,6 +10,8 @@
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
 #include "platform/view/WholeNumber.h"
+#include "platform/view/WindowFit.h"
+#include "platform/win32/DpiFunctions.h"
 #include "platform/win32/DriveCombo.h"
 #include "platform/win32/Win32MessageBoxes.h"
 
@@ -28,6 +30,11 @@ constexpr int kBarSteps = 10000;
 constexpr int kWindowMessagesPerPass = 1000;
 // The drop-down list of the drive list opens below its field, this high at 96 dpi.
 constexpr int kDropDownHeight = 200;
+// The least room between a label's text and the field it names on the same line, at 96
+// dpi.
+constexpr int kLabelGap = 5;
+// The room a label's text leaves free at its page's right edge, at 96 dpi.
+constexpr int kPageMargin = 8;
 
 std::wstring WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -83,12 +90,12 @@ Win32WizardView::Win32WizardView(const FormResource& design, const FileSystem& f
                             CW_USEDEFAULT, CW_USEDEFAULT, form.width, form.height, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (!window_) return;
-  dpi_ = GetDpiForWindow(window_);
-  if (dpi_ == 0) dpi_ = 96;
+  UINT dpi = GetDpiForWindow(window_);
+  if (dpi == 0) dpi = 96;
+  dpi_ = monitorDpi_ = dpi;
   MakeFonts();
   Build();
-  PlaceControls();
-  FitClientArea();
+  FitToMonitor(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), dpi);
   page_ = pages_.empty() ? -1 : 0;
   ShowPageControls();
   LanguageChanged();
@@ -131,6 +138,7 @@ void Win32WizardView::Build() {
   const ComponentDesign* notebook = design_.WithRole(ControlRole::PageContainer);
   if (!notebook) return;
   pages_ = design_.PagesOf(notebook->name);
+  pagesRight_ = notebook->left + notebook->width;
   auto arrange = [this](std::string_view parent) {
     std::vector<const ComponentDesign*> children = design_.ChildrenOf(parent);
     std::map<std::string_view, const ComponentDesign*> namers;
@@ -305,28 +313,77 @@ void Win32WizardView::PlaceControls() {
                  reinterpret_cast<WPARAM>(d.heading ? headingFont_ : font_), FALSE);
     SetWindowPos(item.window, nullptr, box.left, box.top, box.right - box.left,
                  box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (d.kind == ControlKind::Label) FitLabel(item);
   }
+  ArrangeTexts();
   InvalidateRect(window_, nullptr, TRUE);
 }
 
 // Labels size themselves to their text, as designed labels do: one that wraps grows
 // downwards within its width, any other grows to the right; neither shrinks below its
-// designed box, so a longer translation is never cut off.
-void Win32WizardView::FitLabel(const Item& item) {
+// designed box, so a longer translation is never cut off. A line that would run past its
+// page's right margin (the system's letters may be wider than the design's) breaks at
+// its blanks there instead. Gives the text's width.
+int Win32WizardView::FitLabel(const Item& item) {
   const ComponentDesign& d = *item.design;
   const std::wstring text = WindowText(item.window);
   HDC dc = GetDC(item.window);
   HGDIOBJ old = SelectObject(dc, d.heading ? headingFont_ : font_);
-  RECT needed{0, 0, Scale(d.width), 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-            DT_CALCRECT | DT_NOPREFIX | (d.wraps ? DT_WORDBREAK : DT_SINGLELINE));
+  auto measure = [&](int width, bool wraps) {
+    RECT needed{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    return needed;
+  };
+  bool wraps = d.wraps;
+  RECT needed = measure(Scale(d.width), wraps);
+  const int room = Scale(pagesRight_ - kPageMargin) - Scale(item.box.left);
+  if (!wraps && item.page >= 0 && needed.right + 1 > room && room >= Scale(d.width)) {
+    wraps = true;
+    needed = measure(room, true);
+  }
   SelectObject(dc, old);
   ReleaseDC(item.window, dc);
-  const int width = std::max<int>(Scale(d.width), d.wraps ? Scale(d.width) : needed.right + 1);
+  LONG_PTR style = GetWindowLongPtrW(item.window, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+  SetWindowLongPtrW(item.window, GWL_STYLE, style | (wraps ? SS_LEFT : SS_LEFTNOWORDWRAP));
+  const int width = d.wraps ? Scale(d.width)
+                    : wraps ? room
+                            : std::max<int>(Scale(d.width), needed.right + 1);
   const int height = std::max<int>(Scale(d.height), needed.bottom);
   SetWindowPos(item.window, nullptr, 0, 0, width, height,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return static_cast<int>(needed.right) + 1;
+}
+
+// A label that names the field beside it on its line may need more room than the design
+// left it (a translation, or the system's widths of the font's letters): the fields of
+// that column on the page then start further right, all by as much, and keep their
+// right edge, so that the label's text is whole and the column stays straight.
+void Win32WizardView::ArrangeTexts() {
+  std::map<std::pair<int, LONG>, int> shifts;  // page and designed left of a column
+  std::vector<const Item*> named;              // the fields a label on their line names
+  for (const auto& label : items_) {
+    if (label.design->kind != ControlKind::Label) continue;
+    const int textWidth = FitLabel(label);
+    if (label.design->focusControl.empty()) continue;
+    for (const auto& field : items_) {
+      if (field.chooser || field.page != label.page ||
+          field.design->name != label.design->focusControl || field.box.left <= label.box.left ||
+          field.box.top >= label.box.bottom || label.box.top >= field.box.bottom)
+        continue;
+      named.push_back(&field);
+      const int needed =
+          Scale(label.box.left) + textWidth + Scale(kLabelGap) - Scale(field.box.left);
+      int& shift = shifts[{field.page, field.box.left}];
+      shift = std::max(shift, needed);
+    }
+  }
+  for (const Item* field : named) {
+    const int shift = shifts[{field->page, field->box.left}];
+    const int left = Scale(field->box.left) + std::max(shift, 0);
+    const int right = std::max(left + 1, Scale(field->box.right));
+    SetWindowPos(field->window, nullptr, left, Scale(field->box.top), right - left,
+                 Scale(field->box.bottom) - Scale(field->box.top), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 // The client area as designed, at the window's resolution: the frame is measured rather
@@ -349,11 +406,49 @@ void Win32WizardView::FitClientArea() {
   }
 }
 
+void Win32WizardView::LayOut(UINT dpi) {
+  dpi_ = dpi;
+  MakeFonts();
+  PlaceControls();
+  FitClientArea();
+}
+
+// The window at its monitor's resolution, or, where the monitor's work area cannot hold
+// it so, at the largest resolution down to 96 dpi at which it fits: its buttons are then
+// always within reach. The frame stays at the monitor's own resolution.
+void Win32WizardView::FitToMonitor(HMONITOR monitor, UINT monitorDpi) {
+  monitorDpi_ = monitorDpi;
+  LayOut(monitorDpi);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return;
+  RECT client{}, outer{};
+  GetClientRect(window_, &client);
+  GetWindowRect(window_, &outer);
+  const int frameWidth = (outer.right - outer.left) - client.right;
+  const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+  const int freeWidth = info.rcWork.right - info.rcWork.left - frameWidth;
+  const int freeHeight = info.rcWork.bottom - info.rcWork.top - frameHeight;
+  const double scale = FittingScale(client.right, client.bottom, freeWidth, freeHeight,
+                                    static_cast<double>(monitorDpi) / 96);
+  if (scale >= 1.0) return;
+  const ComponentDesign& form = design_.components.front();
+  auto fits = [&](int dpi) {
+    return MulDiv(form.width, dpi, 96) <= freeWidth && MulDiv(form.height, dpi, 96) <= freeHeight;
+  };
+  int dpi = std::max(96, static_cast<int>(monitorDpi * scale));
+  while (dpi > 96 && !fits(dpi)) --dpi;
+  while (dpi + 1 < static_cast<int>(monitorDpi) && fits(dpi + 1)) ++dpi;
+  LayOut(static_cast<UINT>(dpi));
+}
+
 void Win32WizardView::Show(int showCommand) {
   if (!window_) return;
+  const HMONITOR screen = MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY);
+  FitToMonitor(screen, monitorDpi_);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  GetMonitorInfoW(screen, &monitor);
   RECT outer{};
   GetWindowRect(window_, &outer);
   const RECT& area = monitor.rcWork;
@@ -371,9 +466,29 @@ void Win32WizardView::Run() {
 }
 
 void Win32WizardView::Dispatch(MSG& message) {
+  if (PressFrontButton(message)) return;
   if (window_ && IsDialogMessageW(window_, &message)) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
+}
+
+// The dialog manager would let Return press whichever button has the focus (Cancel
+// included, which then asks to end the installation); here it presses the front button,
+// as a dialog's default button, from every control. An open drop-down list keeps Return
+// for itself, and with Next disabled Return does nothing.
+bool Win32WizardView::PressFrontButton(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN || !window_) return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  for (int modifier : {VK_SHIFT, VK_CONTROL, VK_MENU})
+    if (GetKeyState(modifier) < 0) return false;
+  if (drives_ && (message.hwnd == drives_ || IsChild(drives_, message.hwnd)) &&
+      SendMessageW(drives_, CB_GETDROPPEDSTATE, 0, 0))
+    return false;
+  const HWND front = front_ == FrontButton::Next ? next_ : finish_;
+  if (front)
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(front), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(front));
+  return true;
 }
 
 void Win32WizardView::OnClick(ControlId control, std::function<void()> handler) {
@@ -543,7 +658,7 @@ void Win32WizardView::SetText(ControlId control, std::string_view text) {
     numeric->second = value;
   SetWindowTextW(item->window, value.c_str());
   if (item->design->kind == ControlKind::Label) {
-    FitLabel(*item);
+    ArrangeTexts();
     InvalidateRect(window_, nullptr, TRUE);
   }
 }
@@ -788,13 +903,23 @@ LRESULT Win32WizardView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_DPICHANGED: {
-      dpi_ = LOWORD(wParam);
-      MakeFonts();
-      PlaceControls();
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const HMONITOR monitor = MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST);
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      FitClientArea();
+      FitToMonitor(monitor, LOWORD(wParam));
+      // Where the window would reach past the monitor's work area, it moves back in.
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      RECT outer{};
+      if (GetMonitorInfoW(monitor, &info) && GetWindowRect(window_, &outer)) {
+        const RECT& work = info.rcWork;
+        const LONG left =
+            std::max(work.left, std::min(outer.left, work.right - (outer.right - outer.left)));
+        const LONG top =
+            std::max(work.top, std::min(outer.top, work.bottom - (outer.bottom - outer.top)));
+        SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       InvalidateRect(window_, nullptr, TRUE);
       return 0;
     }

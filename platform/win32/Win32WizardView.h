@@ -44,8 +44,10 @@ class Win32WizardView final : public IWizardView {
   // window of its own (the form is Window()).
   HWND Control(ControlId control) const;
   HWND ChooserButton() const { return chooser_button_; }
-  // The resolution the window is laid out for.
+  // The resolution the window is laid out for: its monitor's, or less on a monitor whose
+  // work area cannot hold the window at its own resolution (never below 96).
   UINT Dpi() const { return dpi_; }
+  UINT MonitorDpi() const { return monitorDpi_; }
   // A length of the design at the window's resolution.
   int Scale(int designPixels) const;
 
@@ -102,8 +104,13 @@ class Win32WizardView final : public IWizardView {
   void CreateControl(const ComponentDesign& design, int page, POINT origin);
   void PlaceControls();
   void MakeFonts();
-  void FitLabel(const Item& item);
+  int FitLabel(const Item& item);
+  void ArrangeTexts();
   void FitClientArea();
+  void LayOut(UINT dpi);
+  void FitToMonitor(HMONITOR monitor, UINT monitorDpi);
+  // Return and Enter press the front button wherever the focus is.
+  bool PressFrontButton(const MSG& message);
   void ShowPageControls();
   void OnCommand(int id, int code, HWND control);
   void UpdateRadioTabStops(const ComponentDesign& clicked);
@@ -123,6 +130,7 @@ class Win32WizardView final : public IWizardView {
   HWND window_ = nullptr;
   HWND chooser_button_ = nullptr;
   UINT dpi_ = 96;
+  UINT monitorDpi_ = 96;
   HFONT font_ = nullptr;
   HFONT headingFont_ = nullptr;
   HBRUSH white_ = nullptr;
@@ -134,7 +142,8 @@ class Win32WizardView final : public IWizardView {
   HWND drives_ = nullptr, folder_ = nullptr, progressBar_ = nullptr;
   std::optional<DriveList> driveList_;
   std::vector<HICON> driveIcons_;
-  int barTop_ = 0;  // design top of the button bar
+  int barTop_ = 0;      // design top of the button bar
+  int pagesRight_ = 0;  // design right edge of the pages
   FrontButton front_ = FrontButton::Next;
   bool cancelHidden_ = false;
   bool busy_ = false;

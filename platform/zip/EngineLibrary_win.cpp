@@ -5,6 +5,7 @@
 
 #include "platform/base/NoCase.h"
 #include "platform/base/SysUtils.h"
+#include "platform/base/SystemLibrary.h"
 #include "platform/base/Translate.h"
 #include "platform/base/WideText.h"
 #include "platform/digest/Sha256.h"
@@ -34,8 +35,11 @@ int ErrorNumberOf(DWORD code) {
 }
 
 // The module's dependencies come from System32 only, never from the folder it lies in
-// nor from the program's: a downloaded folder may hold anything.
-constexpr DWORD kLoadFlags = LOAD_LIBRARY_SEARCH_SYSTEM32;
+// nor from the program's: a downloaded folder may hold anything. Beside Windows' known
+// DLLs the engine imports bcrypt.dll alone (its build's import test holds it to that).
+HMODULE LoadEngineModule(const std::wstring& path) {
+  return static_cast<HMODULE>(LoadModuleWithSystemDependencies(path, {L"bcrypt.dll"}));
+}
 
 class HeldFile {
  public:
@@ -88,9 +92,8 @@ std::int32_t EngineLibrary::OpenUnchecked(const std::string& target, const std::
   const std::wstring path = ApiPath(PathFromText(target));
   // A bare name is left to the system's search, which the process has narrowed to safe
   // places; a path loads that file, its dependencies from System32.
-  handle_ = target.find_first_of("\\/") == std::string::npos
-                ? LoadLibraryW(path.c_str())
-                : LoadLibraryExW(path.c_str(), nullptr, kLoadFlags);
+  handle_ = target.find_first_of("\\/") == std::string::npos ? LoadLibraryW(path.c_str())
+                                                             : LoadEngineModule(path);
   return handle_ ? 0 : LoadFailed(target, shown);
 }
 
@@ -123,7 +126,7 @@ std::int32_t EngineLibrary::OpenChecked(const std::string& target, const std::st
     return Fail(DZ_ERR_ENGINE_DIGEST,
                 Format(_("The extraction engine %s is not the expected one"), shown));
   if (checked_) checked_(target);
-  handle_ = LoadLibraryExW(path.c_str(), nullptr, kLoadFlags);
+  handle_ = LoadEngineModule(path);
   return handle_ ? 0 : LoadFailed(target, shown);
 }
 

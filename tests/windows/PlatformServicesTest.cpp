@@ -12,6 +12,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SystemLibrary.h"
 #include "platform/base/WholeFile.h"
 #include "platform/base/WideText.h"
 #include "platform/digest/Sha256.h"
@@ -154,12 +155,18 @@ TEST_F(SettingsFileTest, KeysAreWrittenThroughTheSystemsProfileApi) {
 TEST_F(SettingsFileTest, WhatCannotBeWrittenRaisesAndChangesNothing) {
   const std::string file = Path("SETUP.INI");
   TIniFile ini(files_, file);
+  // The message names the system's own ANSI code page, the one the check uses.
+  const std::string lacking = SettingsCodePageName() + " has no character \xCE\x94 (U+0394)";
+  EXPECT_EQ(FirstCharacterOutsideCodePage("C:\\\xCE\x94"), "\xCE\x94");
+  EXPECT_EQ(FirstCharacterOutsideCodePage("C:\\Donn\xC3\xA9"
+                                          "es"),
+            std::nullopt);
   const struct {
     const char* value;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"C:\\A\r\nEVIL=1", "the text holds the control character U+000D"},
-      {"C:\\\xCE\x94", "has no character"},  // Greek capital delta: not in Windows-1252
+      {"C:\\\xCE\x94", lacking},  // Greek capital delta: not in Windows-1252
   };
   for (const auto& c : cases) {
     try {
@@ -172,8 +179,18 @@ TEST_F(SettingsFileTest, WhatCannotBeWrittenRaisesAndChangesNothing) {
   EXPECT_FALSE(fs::exists(PathFromText(file)));
   Put(file, "[SETUP]\r\nTAAL=NLB\r\n");
   ASSERT_TRUE(SetFileAttributesW(PathFromText(file).c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_THROW(ini.WriteString("SETUP", "TAAL", "FRB"), EIniFileException);
+  try {
+    ini.WriteString("SETUP", "TAAL", "FRB");
+    ADD_FAILURE() << "a read-only file written";
+  } catch (const EIniFileException& error) {
+    EXPECT_NE(std::string(error.what()).find("the file is read-only. Clear its read-only"),
+              std::string::npos)
+        << error.what();
+  }
   EXPECT_EQ(ProfileString(file, "SETUP", "TAAL"), "NLB");
+  EXPECT_EQ(ini.ReadString("SETUP", "TAAL"), "NLB");
+  EXPECT_EQ(ini.ReadString("SETUP", "DATA_DIRECTORY"), std::nullopt);
+  EXPECT_EQ(TIniFile(files_, Path("MISSING.INI")).ReadString("SETUP", "TAAL"), std::nullopt);
 }
 
 TEST(RegistryTest, TheShellFoldersKeyIsOpenedOrMadeAndItsTextsRead) {
@@ -271,6 +288,59 @@ TEST(SetupLogPlace, TheLogGoesIntoTheUsersTemporaryFolderWithoutItsSecret) {
   const std::string text = ReadWholeFile(written).value_or("<unreadable>");
   EXPECT_NE(text.find("password ******** used\\r\\n\r\n"), std::string::npos) << text;
   fs::remove(written);
+}
+
+// Windows 7 without its update KB2533623 has no LOAD_LIBRARY_SEARCH_* flags: there every
+// system DLL is named by its System32 path, and an engine's own system DLLs are loaded
+// from there before it, so that a file of the same name in the current folder or beside
+// the engine is never taken. A copy of the engine stands in for such a planted file.
+class SystemLibraryTest : public WindowsFolder {
+ protected:
+  void SetUp() override {
+    WindowsFolder::SetUp();
+    UseDllSearchFlagsForTesting(false);
+    const std::wstring planted = Utf8ToWide(SETUP_ENGINE_FILE);
+    for (const char* name : {"version.dll", "bcrypt.dll", "engine.dll"})
+      ASSERT_TRUE(CopyFileW(planted.c_str(), Utf8ToWide(Path(name)).c_str(), FALSE)) << name;
+    GetCurrentDirectoryW(MAX_PATH, oldFolder_);
+    SetCurrentDirectoryW(Utf8ToWide(Path("")).c_str());
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(oldFolder_);
+    UseDllSearchFlagsForTesting(true);
+    WindowsFolder::TearDown();
+  }
+  static std::wstring ModuleFile(HMODULE module) {
+    wchar_t name[MAX_PATH] = {};
+    GetModuleFileNameW(module, name, MAX_PATH);
+    std::wstring lower = name;
+    for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+    return lower;
+  }
+
+ private:
+  wchar_t oldFolder_[MAX_PATH] = {};
+};
+
+TEST_F(SystemLibraryTest, WithoutSearchFlagsSystemDllsComeFromSystem32) {
+  EXPECT_FALSE(DllSearchFlagsAvailable());
+  auto* module = static_cast<HMODULE>(LoadSystemLibrary(L"version.dll"));
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(ModuleFile(module).ends_with(L"\\system32\\version.dll")) << ModuleFile(module);
+  EXPECT_NE(GetProcAddress(module, "GetFileVersionInfoSizeW"), nullptr);
+  EXPECT_NE(SystemFunction<void (*)()>(L"version.dll", "VerQueryValueW"), nullptr);
+}
+
+TEST_F(SystemLibraryTest, WithoutSearchFlagsAModulesSystemDllsComeFromSystem32First) {
+  auto* engine = static_cast<HMODULE>(
+      LoadModuleWithSystemDependencies(Utf8ToWide(Path("engine.dll")), {L"bcrypt.dll"}));
+  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(GetProcAddress(engine, "dz_version"), nullptr);
+  HMODULE bcrypt = GetModuleHandleW(L"bcrypt.dll");
+  ASSERT_NE(bcrypt, nullptr);
+  EXPECT_TRUE(ModuleFile(bcrypt).ends_with(L"\\system32\\bcrypt.dll")) << ModuleFile(bcrypt);
+  EXPECT_NE(GetProcAddress(bcrypt, "BCryptOpenAlgorithmProvider"), nullptr);
+  FreeLibrary(engine);
 }
 
 }  // namespace

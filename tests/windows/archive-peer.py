@@ -33,7 +33,7 @@ RUN_SECONDS = 120
 SCRIPTS = os.path.realpath(sys.argv[1])
 # Per program: options taken alone, options that take the next argument as their value.
 PROGRAMS = {
-    "zip": ({"-q", "-r"}, {"-P"}),
+    "zip": ({"-q", "-r"}, {"-P", "-n"}),
     "unzip": ({"-qq", "-t"}, {"-P"}),
     "sha256sum": (set(), set()),
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks what a Windows program of the build is: a 64-bit PE image whose load-time imports
+# Checks what a Windows program of the build is: a PE image for the build's processor
+# (SETUP_WINDOWS_MACHINE: i386, a PE32 image, or x86-64, PE32+) whose load-time imports
 # are only DLLs that Windows itself ships as known DLLs (loaded from System32 whatever
 # lies beside the program). Other system DLLs are loaded at run time, from System32 only.
 # The extraction engine module (kind "engine") may import two more: bcrypt.dll, as its
@@ -9,8 +10,20 @@
 set -euo pipefail
 objdump=$1 image=$2 kind=${3:-}
 headers=$("$objdump" -p "$image")
-grep -q '^Magic.*020b' <<<"$headers" || { echo "$image is no PE32+ image"; exit 1; }
-"$objdump" -f "$image" | grep -q 'architecture: i386:x86-64' || { echo "$image is not x86-64"; exit 1; }
+machine=${SETUP_WINDOWS_MACHINE:-i386}
+if [ "$machine" = i386 ]; then
+  grep -q '^Magic.*010b' <<<"$headers" || { echo "$image is no PE32 image"; exit 1; }
+  "$objdump" -f "$image" | grep -q 'architecture: i386,' || { echo "$image is not i386"; exit 1; }
+  # The whole 4 GiB that 64-bit Windows gives a 32-bit process.
+  grep -q 'large address aware' <<<"$headers" || { echo "$image is not large-address aware"; exit 1; }
+else
+  grep -q '^Magic.*020b' <<<"$headers" || { echo "$image is no PE32+ image"; exit 1; }
+  "$objdump" -f "$image" | grep -q 'architecture: i386:x86-64' || { echo "$image is not x86-64"; exit 1; }
+fi
+# Address space layout randomisation and data execution prevention.
+grep -qE '^DllCharacteristics.*' <<<"$headers" &&
+  (( (0x$(sed -n 's/^DllCharacteristics[[:space:]]*//p' <<<"$headers") & 0x140) == 0x140 )) ||
+  { echo "$image lacks dynamic base or NX compatibility"; exit 1; }
 if [ "$kind" = gui ]; then
   grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "$image is no GUI program"; exit 1; }
 fi

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/FullListener.h"
 #include "support/LoopbackListener.h"
 #include "support/PeerProtocol.h"
 #include "support/Peers.h"
@@ -43,6 +44,7 @@ struct Session {
   Nginx* nginx = nullptr;
   std::unique_ptr<TestCa> ca;
   std::unique_ptr<ScriptedTlsServer> scripted;
+  std::unique_ptr<FullListener> full;
 };
 
 std::string Number(int n) {
@@ -77,6 +79,10 @@ std::vector<std::string> Answer(Session& s, const std::vector<std::string>& r) {
     s.nginx = nginx.get();
     s.peer = std::move(nginx);
     return {Number(s.peer->Port())};
+  }
+  if (what == "full-listener") {
+    s.full = std::make_unique<FullListener>(field(1) == "6");
+    return {Number(s.full->Port())};
   }
   if (what == "accesslog") {
     return {s.nginx ? s.nginx->AccessLog(std::stoul(field(1))) : ""};

@@ -17,7 +17,9 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 quiet() { "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; }
-newkey=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+# RSA: Wine's chain engine now and then finds an ECDSA signature not valid (the roads
+# saw it first; 32-bit Wine too).
+newkey=(-newkey rsa:2048 -nodes)
 
 quiet openssl req -x509 "${newkey[@]}" -keyout ca.key -out ca.pem -days 30 \
   -subj "/CN=Setup test authority" -addext basicConstraints=critical,CA:TRUE \
@@ -35,11 +37,11 @@ printf 'Served through the secure channel.\n' >hello.txt
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
-# peer <variable> <certificate>
+# peer <variable> <certificate> [s_server options...]
 peer() {
   local port
   port=$(free_port)
-  openssl s_server -quiet -WWW -accept "127.0.0.1:$port" -cert "$2.pem" -key "$2.key" \
+  openssl s_server -quiet -WWW -accept "127.0.0.1:$port" -cert "$2.pem" -key "$2.key" "${@:3}" \
     </dev/null >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
@@ -50,6 +52,7 @@ peer() {
 }
 peer SETUP_TLS_GOOD good
 peer SETUP_TLS_STRANGER stranger
+peer SETUP_TLS_13_ONLY good -tls1_3
 cd - >/dev/null
 "$wine" "$prefix" "$trustca" "Z:$work/ca.der" >/dev/null || { echo "trustca failed" >&2; exit 1; }
 "$wine" "$prefix" "$@"

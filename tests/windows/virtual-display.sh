@@ -2,6 +2,7 @@
 # A virtual display for the Windows tests that open windows, with a Wine prefix of its own:
 # Wine ties a prefix's desktop to the display its first window opened on, so the prefix
 # the other tests share (and list their tests in) without a display cannot serve.
+# The screen holds the window at 192 dots per inch.
 # Usage: virtual-display.sh start|stop <prefix folder>
 # start makes the prefix when missing, starts Xvfb and writes its display to
 # <prefix>.display, which run-on-display.sh reads; stop ends Wine there and the display.
@@ -20,7 +21,7 @@ case $action in
     DISPLAY= wineserver -w
     number=$(mktemp)
     # Xvfb picks a free display and names it once it listens.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
     echo $! >"$prefix.xvfb"
     for _ in $(seq 100); do
       [ -s "$number" ] && break

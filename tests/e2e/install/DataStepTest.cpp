@@ -158,6 +158,113 @@ TEST_F(DataStep, SecondRunAsksBeforeReplacingAnExistingDataSet) {
   }
 }
 
+// A second run whose settings file names the shop's data on another drive: installing
+// the preset empty data set would point the program away from them. The question names
+// them and preselects No; No shows the data page again with their location as a user
+// types it, and nothing is written. No road re-points DATA_DIRECTORY without a Yes.
+TEST_F(DataStep, SecondRunWithTheDataRecordedElsewhereAsksFirst) {
+  struct Case {
+    bool french;
+    QMessageBox::StandardButton answer;
+  };
+  const std::string settings =
+      "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\SHOP\\DATA\r\nEXTRA=ja\r\n";
+  const char* dutch =
+      "WAARSCHUWING|Het programma gebruikt nu de gegevens in D:\\SHOP\\DATA. Met deze keuze "
+      "krijgt het een lege gegevensset in C:\\KORVANEMAIN\\DATA, en ziet het de bestaande "
+      "gegevens niet meer.\nWilt u toch een lege gegevensset installeren?";
+  const char* french =
+      "AVERTISSEMENT|Le programme utilise actuellement les données de D:\\SHOP\\DATA. Avec ce "
+      "choix, il recevra un jeu de données vide dans C:\\KORVANEMAIN\\DATA et ne verra plus les "
+      "données existantes.\nVoulez-vous quand même installer un jeu de données vide ?";
+  for (const Case& c :
+       {Case{false, QMessageBox::No}, Case{true, QMessageBox::No}, Case{false, QMessageBox::Yes}}) {
+    SCOPED_TRACE(std::string(c.french ? "fr " : "nl ") +
+                 (c.answer == QMessageBox::Yes ? "Yes" : "No"));
+    fs::remove_all(Drive('c') / "KORVANEMAIN");
+    fs::remove_all(Drive('d') / "SHOP");
+    fs::remove(Desktop() / "KORVANE.lnk");
+    WriteFile(SettingsFile(), settings);
+    WriteFile(Drive('d') / "SHOP" / "DATA" / "WINKEL.DAT", "the shop's own data");
+    boxes_.seen.clear();
+    Open();
+    WalkToProxyPage('C', c.french);
+    InstallProgram();
+    EXPECT_EQ(View().Text(control::kDataLocation), "C:\\KORVANEMAIN\\");  // the preset stays
+    boxes_.answers.push_back(c.answer);
+    Next();
+    ASSERT_EQ(Boxes(), std::vector<std::string>{c.french ? french : dutch});
+    EXPECT_EQ(boxes_.seen[0].preselected.toStdString(), c.french ? "&Non" : "&Nee");
+    EXPECT_EQ(ReadFile(Drive('d') / "SHOP" / "DATA" / "WINKEL.DAT"), "the shop's own data");
+    if (c.answer == QMessageBox::Yes) {
+      ExpectEinde();
+      EXPECT_EQ(ReadFile(SettingsFile()),
+                "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\nEXTRA=ja\r\n");
+      EXPECT_TRUE(fs::exists(Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT"));
+      continue;
+    }
+    EXPECT_EQ(Page(), 5);
+    EXPECT_TRUE(View().NextEnabled());
+    EXPECT_EQ(View().Front(), FrontButton::Next);
+    EXPECT_EQ(View().Text(control::kDataLocation), "D:\\SHOP");
+    EXPECT_EQ(ReadFile(SettingsFile()), settings);  // not even the language is written yet
+    EXPECT_FALSE(fs::exists(Drive('c') / "KORVANEMAIN" / "DATA"));
+    EXPECT_FALSE(HasShortcut());
+
+    // With the recorded location filled in, either choice keeps the shop's data: the
+    // preset choice asks before replacing them (No preselected), the other only checks.
+    boxes_.seen.clear();
+    if (c.french) {
+      Click(control::kNoData);
+    } else {
+      boxes_.answers.push_back(QMessageBox::No);
+    }
+    Next();
+    ExpectEinde();
+    EXPECT_EQ(Boxes().size(), c.french ? 0u : 1u);
+    EXPECT_EQ(ReadFile(SettingsFile()), std::string("[SETUP]\r\nTAAL=") +
+                                            (c.french ? "FRB" : "NLB") +
+                                            "\r\nDATA_DIRECTORY=D:\\SHOP\\DATA\r\nEXTRA=ja\r\n");
+    EXPECT_EQ(ReadFile(Drive('d') / "SHOP" / "DATA" / "WINKEL.DAT"), "the shop's own data");
+    EXPECT_TRUE(HasShortcut());
+  }
+}
+
+// The settings file names a data set that is no longer there, or the one the user
+// chose: no question beyond the one the location itself calls for.
+TEST_F(DataStep, RecordedDataThatIsGoneOrChosenAsksNothingMore) {
+  struct Case {
+    const char* what;
+    const char* recorded;
+    bool marker;  // D:\SHOP\DATA\WINKEL.DAT exists
+    const char* typed;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"gone", "D:\\SHOP\\DATA", false, "C:\\KORVANEMAIN\\", 0},
+      {"the same folder, written otherwise", "d:/shop/data\\", true, "D:\\SHOP", 1},
+      {"no value", "", true, "C:\\KORVANEMAIN\\", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Drive('c') / "KORVANEMAIN");
+    fs::remove_all(Drive('d') / "SHOP");
+    WriteFile(SettingsFile(), std::string("[SETUP]\r\nDATA_DIRECTORY=") + c.recorded + "\r\n");
+    if (c.marker) WriteFile(Drive('d') / "SHOP" / "DATA" / "WINKEL.DAT", "the shop's own data");
+    boxes_.seen.clear();
+    ToDataPage();
+    SetText(control::kDataLocation, c.typed);
+    boxes_.answers.push_back(QMessageBox::No);
+    Next();
+    ExpectEinde();
+    ASSERT_EQ(Boxes().size(), c.boxes) << ::testing::PrintToString(Boxes());
+    if (c.boxes) {
+      EXPECT_TRUE(Boxes()[0].starts_with("WAARSCHUWING|De opgegeven locatie bevat al"));
+    }
+    boxes_.answers.clear();
+  }
+}
+
 // What Windows would read differently from what it was given is refused before anything
 // is written; what it reads the same way is recorded as the folder that holds the data.
 TEST_F(DataStep, TypedDataLocations) {
@@ -184,7 +291,6 @@ TEST_F(DataStep, TypedDataLocations) {
       {"D:\\PL\tAATS", nullptr},
       {"PLAATS", nullptr},
       {"D:PLAATS", nullptr},
-      {"\\\\server\\share", nullptr},
       {"Q:\\PLAATS", nullptr},
   };
   for (const Case& c : cases) {

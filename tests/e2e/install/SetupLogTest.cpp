@@ -214,10 +214,17 @@ TEST_F(SetupLogRun, AShortcutThatCannotBeWrittenSaysWhy) {
   InstallProgram();
   Next();
   EXPECT_EQ(Page(), 7);
-  EXPECT_EQ(
-      Matching("^Desktop shortcut"),
-      std::vector<std::string>{"Desktop shortcut not written: "
-                               "C:\\users\\tester\\Desktop\\KORVANE.lnk could not be written"});
+  EXPECT_EQ(Matching("^Desktop shortcut"),
+            std::vector<std::string>{
+                "Desktop shortcut not written: C:\\users\\tester\\Desktop\\KORVANE.lnk could not "
+                "be written: the folder C:\\users\\tester\\Desktop\\ does not exist"});
+  // What starts the program on the Linux desktop is made all the same, and the log says
+  // whether the desktop's trust mark was set, either way.
+  EXPECT_EQ(Matching("^Desktop launcher"),
+            std::vector<std::string>{"Desktop launcher written: " +
+                                     (Home() / "Desktop" / "KORVANE.desktop").string()});
+  EXPECT_EQ(Matching("^Menu entry written").size(), 1u);
+  EXPECT_EQ(Matching("^Launcher (not )?marked trusted").size(), 1u);
 }
 
 TEST_F(SetupLogRun, NoDataSetMeansNoShortcutYet) {

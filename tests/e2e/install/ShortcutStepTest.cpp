@@ -66,16 +66,29 @@ TEST_F(ShortcutStep, MissingShellFoldersKeyIsCreatedAndTheLinkGoesToTheRoot) {
   EXPECT_EQ(Page(), 7);
 }
 
-TEST_F(ShortcutStep, DesktopStoredAsANumberIsReportedAndStopsOnInstallData) {
+// The report names the wrong type, where the value lies and what mends it; the wizard
+// ends on the Abort page, from which nothing leads to Einde, and the launcher that starts
+// the program on the Linux desktop is made all the same.
+TEST_F(ShortcutStep, DesktopStoredAsANumberIsReportedAndEndsOnAbort) {
   SetDesktopValue("\"Desktop\"=dword:00000001");
   InstallEverything();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Setup|Ongeldig gegevenstype voor 'Desktop'"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{
+                "Setup|Ongeldig gegevenstype voor 'Desktop'. De waarde Desktop in "
+                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                "Shell Folders is geen tekst (REG_SZ). Zet er met regedit het pad van uw "
+                "bureaublad in, bijvoorbeeld C:\\Users\\<naam>\\Desktop, en voer Setup "
+                "daarna opnieuw uit."});
   EXPECT_FALSE(boxes_.seen.back().onTop);  // the default error report, not the error box
-  EXPECT_EQ(Page(), 6);
+  EXPECT_EQ(Page(), 8);
   EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(View().CancelVisible());
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
   EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+  EXPECT_TRUE(fs::exists(Home() / "Desktop" / "KORVANE.desktop"));
+  EXPECT_EQ(ReadFile(SettingsFile()),
+            "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n");
 }
 
 TEST_F(ShortcutStep, NoShortcutWhenTheDataLocationHoldsNoData) {

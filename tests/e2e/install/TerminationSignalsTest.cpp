@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "InstallHarness.h"
-#include "platform/qt/TerminationSignals.h"
+#include "platform/qt/TerminationSignals_posix.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,10 @@
 #include <QTest>
 
 #include "InstallHarness.h"
+#include "platform/digest/Sha256.h"
+#include "support/FixtureChecks.h"
 #include "unit/launcher/DesktopEntryReader.h"
+#include "unit/launcher/SessionBus.h"
 
 namespace fs = std::filesystem;
 
@@ -59,20 +62,75 @@ TEST_F(WrittenFiles, NonAsciiDataLocationIsWrittenInWindowsBytes) {
   EXPECT_FALSE(tree.count("Données/DATA/data.zip"));
 }
 
-// Windows-1252 has no Greek: the data is installed, but recording its folder fails with
-// a message naming the first letter the settings file cannot hold, and the old value is
-// not overwritten.
-TEST_F(WrittenFiles, DataLocationTheCodePageCannotHoldEndsOnAbort) {
+// Locations the installed program could not use are refused before anything is written,
+// each with its reason and what to type instead: a letter the settings file's code page
+// lacks, a network path, and a location too long for the program's Windows calls.
+TEST_F(WrittenFiles, UnusableDataLocationsAreRefusedBeforeAnythingIsWritten) {
+  const std::string part(99, 'A');
+  const std::string longLocation = "D:\\" + part + "\\" + part + "\\" + std::string(97, 'A');
+  ASSERT_EQ(longLocation.size(), 300u);
+  struct Case {
+    QString typed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("C:\\Данные"),
+       "Setup|De opgegeven locatie bevat het teken \xD0\x94 (U+0414), dat de codetabel "
+       "Windows-1252 van dit systeem niet kent: het programma zou die map niet terugvinden. Kies "
+       "een locatie zonder dat teken."},
+      {QString::fromUtf8("D:\\Δεδομένα"),
+       "Setup|De opgegeven locatie bevat het teken \xCE\x94 (U+0394), dat de codetabel "
+       "Windows-1252 van dit systeem niet kent: het programma zou die map niet terugvinden. Kies "
+       "een locatie zonder dat teken."},
+      {"\\\\SERVER\\KORVANE",
+       "Setup|De opgegeven locatie \\\\SERVER\\KORVANE is een netwerkpad. Setup installeert de "
+       "gegevens alleen op een schijf met een letter. Koppel de gedeelde map eerst aan een "
+       "stationsletter (in de Verkenner: Netwerkverbinding maken), en geef dan de locatie op met "
+       "die letter, zoals Z:\\."},
+      {"//SERVER/KORVANE/DATA",
+       "Setup|De opgegeven locatie //SERVER/KORVANE/DATA is een netwerkpad. Setup installeert de "
+       "gegevens alleen op een schijf met een letter. Koppel de gedeelde map eerst aan een "
+       "stationsletter (in de Verkenner: Netwerkverbinding maken), en geef dan de locatie op met "
+       "die letter, zoals Z:\\."},
+      {QString::fromStdString(longLocation),
+       "Setup|De opgegeven locatie is te lang: 300 tekens. Het programma kan zijn gegevens alleen "
+       "lezen in een locatie van hoogstens 243 tekens. Kies een kortere locatie."},
+      {QString::fromStdString("D:\\" + std::string(120, 'A') + "\\" + std::string(120, 'B')),
+       "Setup|De opgegeven locatie is te lang: 244 tekens. Het programma kan zijn gegevens alleen "
+       "lezen in een locatie van hoogstens 243 tekens. Kies een kortere locatie."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    fs::remove_all(Drive('c') / "KORVANEMAIN");
+    fs::remove_all(Drive('d'));
+    fs::create_directories(Drive('d'));
+    boxes_.seen.clear();
+    ToDataPage();
+    const auto programFiles = Tree(Drive('c'));
+    TypeDataLocation(c.typed);
+    Next();
+    EXPECT_EQ(Page(), 5);
+    EXPECT_TRUE(View().NextEnabled());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+    EXPECT_EQ(Tree(Drive('c')), programFiles);
+    EXPECT_TRUE(fs::is_empty(Drive('d')));
+    EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+  }
+}
+
+// The longest location taken: every file of the data set stays within what the
+// program's Windows calls hold.
+TEST_F(WrittenFiles, TheLongestLocationTakenHoldsItsDataSet) {
+  const std::string location = "D:\\" + std::string(120, 'A') + "\\" + std::string(119, 'B');
+  ASSERT_EQ(location.size(), 243u);
   ToDataPage();
-  TypeDataLocation(QString::fromUtf8("D:\\Δεδομένα"));
+  TypeDataLocation(QString::fromStdString(location));
   Next();
-  EXPECT_EQ(Page(), 8);
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"Setup|Kan niet schrijven naar C:\\KORVANEMAIN\\SETUP.INI: "
-                                     "Windows-1252 kent het teken \xCE\x94 (U+0394) niet"});
-  EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
-  EXPECT_TRUE(fs::exists(Drive('d') / "Δεδομένα" / "DATA" / "WINKEL.DAT"));
-  EXPECT_TRUE(fs::exists(Desktop() / "KORVANE.lnk"));
+  EXPECT_EQ(Page(), 7) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(ReadFile(SettingsFile()),
+            "[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=" + location + "\\DATA\r\n");
+  EXPECT_EQ((location + "\\DATA\\WINKEL.DAT").size(), 259u);
 }
 
 TEST_F(WrittenFiles, LauncherOnTheLinuxDesktopStartsTheProgramInThisPrefix) {
@@ -107,15 +165,30 @@ TEST_F(WrittenFiles, LauncherBesideTheShortcutWhenBothDesktopsAreOne) {
   EXPECT_FALSE(fs::exists(Launcher()));
 }
 
-// No shortcut (the prefix's desktop folder is missing), so no launcher either, and no
-// message about either.
-TEST_F(WrittenFiles, NoShortcutMeansNoLauncher) {
-  fs::remove_all(Desktop());
-  ToDataPage();
-  Next();
-  EXPECT_EQ(Page(), 7);
-  EXPECT_TRUE(Boxes().empty());
-  EXPECT_FALSE(fs::exists(Launcher()));
+// Whatever became of the shortcut, the program can be started: the launcher on the Linux
+// desktop and the menu entry are made when the prefix's desktop folder is gone, or is
+// Wine's link to a ~/Desktop the user removed.
+TEST_F(WrittenFiles, NoShortcutStillMakesTheLauncherAndTheMenuEntry) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a link to a removed ~/Desktop" : "no desktop folder");
+    fs::remove_all(Desktop());
+    fs::remove_all(Drive('c') / "KORVANEMAIN");
+    fs::remove_all(Home());
+    fs::create_directories(Home());
+    if (dangling) fs::create_directory_symlink(Home() / "Desktop", Desktop());
+    boxes_.seen.clear();
+    ToDataPage();
+    Next();
+    EXPECT_EQ(Page(), 7);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    EXPECT_FALSE(fs::exists(Home() / "Desktop" / "KORVANE.lnk"));
+    ASSERT_TRUE(fs::exists(Launcher()));
+    EXPECT_EQ(RunCommand({"desktop-file-validate", Launcher().string()}), 0);
+    const fs::path menu = Home() / ".local" / "share" / "applications" / "KORVANE.desktop";
+    ASSERT_TRUE(fs::exists(menu));
+    EXPECT_EQ(DesktopEntryKeys(ReadFile(menu))["Exec"],
+              DesktopEntryKeys(ReadFile(Launcher()))["Exec"]);
+  }
 }
 
 // A launcher that cannot be written changes nothing for the user.
@@ -130,22 +203,24 @@ TEST_F(WrittenFiles, LauncherThatCannotBeWrittenIsNoFailure) {
 }
 
 // A FIFO where the settings file should be is refused at once: the language cannot be
-// recorded, which the default error report says, and the window is not left busy.
+// recorded, which the default error report says, the window is not left busy, and the
+// Abort page behind the report shows that the installation did not end well.
 TEST_F(WrittenFiles, FifoInPlaceOfTheSettingsFileIsReportedNotWaitedOn) {
   ToDataPage();
   ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0644), 0);
   Next();
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Setup|Kan niet schrijven naar C:\\KORVANEMAIN\\SETUP.INI."});
-  EXPECT_EQ(Page(), 6);
+  EXPECT_EQ(Page(), 8);
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
   EXPECT_TRUE(View().NextEnabled());
   EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
   EXPECT_TRUE(fs::is_fifo(SettingsFile()));
   EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
 }
 
-// A read-only shortcut is not replaced; the step goes on in silence and, as no shortcut
-// was made, puts no launcher on the Linux desktop.
+// A read-only shortcut is not replaced; the step goes on in silence and puts the launcher
+// on the Linux desktop all the same.
 TEST_F(WrittenFiles, ReadOnlyShortcutIsKept) {
   WriteFile(Desktop() / "KORVANE.lnk", "kept");
   fs::permissions(Desktop() / "KORVANE.lnk", fs::perms(0444));
@@ -155,7 +230,7 @@ TEST_F(WrittenFiles, ReadOnlyShortcutIsKept) {
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ReadFile(Desktop() / "KORVANE.lnk"), "kept");
   EXPECT_EQ(fs::status(Desktop() / "KORVANE.lnk").permissions(), fs::perms(0444));
-  EXPECT_FALSE(fs::exists(Launcher()));
+  EXPECT_TRUE(fs::exists(Launcher()));
 }
 
 // A relative data location names no folder Windows would find again: it is refused
@@ -173,7 +248,7 @@ TEST_F(WrittenFiles, RelativeDataLocationIsRefused) {
 }
 
 // "Desktop" is taken as stored, never expanded; the folder it names does not exist, so
-// there is no shortcut, no launcher and no message.
+// there is no shortcut and no message, and the launcher is made all the same.
 TEST_F(WrittenFiles, UnexpandedDesktopValueMeansNoShortcut) {
   std::string hive = ReadFile(UserHive());
   const auto at = hive.find("\"Desktop\"=");
@@ -186,7 +261,50 @@ TEST_F(WrittenFiles, UnexpandedDesktopValueMeansNoShortcut) {
   EXPECT_EQ(window().ShellLink().LinkFile(), "%USERPROFILE%\\Desktop\\KORVANE.lnk");
   EXPECT_FALSE(fs::exists(fs::current_path() / "%USERPROFILE%\\Desktop\\KORVANE.lnk"));
   EXPECT_FALSE(fs::exists(Drive('c') / "%USERPROFILE%"));
-  EXPECT_FALSE(fs::exists(Launcher()));
+  EXPECT_TRUE(fs::exists(Launcher()));
+}
+
+// A second run over a read-only settings file: the report names the cause and what to
+// do, the wizard ends on the Abort page (never on Einde, whatever is pressed), and the
+// file, the data and the shortcut are as they were.
+TEST_F(WrittenFiles, ReadOnlySettingsFileEndsOnAbortNeverOnEinde) {
+  const std::string before = "[SETUP]\r\nTAAL=FRB\r\n";
+  WriteFile(SettingsFile(), before);
+  fs::permissions(SettingsFile(), fs::perms(0444));
+  ToDataPage();
+  Next();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "Setup|Kan niet schrijven naar C:\\KORVANEMAIN\\SETUP.INI: het bestand is "
+                         "alleen-lezen. Zet het kenmerk Alleen-lezen uit (of geef uw gebruiker het "
+                         "recht om het te wijzigen) en voer Setup daarna opnieuw uit."});
+  EXPECT_EQ(Page(), 8);
+  EXPECT_EQ(View().Front(), FrontButton::Finish);
+  EXPECT_FALSE(View().CancelVisible());
+  EXPECT_EQ(View().CurrentCursor(), Cursor::Default);
+  window().Form().btNEXTClick();  // the button behind Finish, as a stray key would press it
+  EXPECT_EQ(Page(), 8);
+  EXPECT_EQ(ReadFile(SettingsFile()), before);
+  EXPECT_EQ(fs::status(SettingsFile()).permissions(), fs::perms(0444));
+  EXPECT_FALSE(fs::exists(Drive('c') / "KORVANEMAIN" / "DATA"));
+  EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
+  Click(control::kFinish);
+  EXPECT_TRUE(View().WasClosed());
+}
+
+// Under a session whose GIO keeps metadata, the launcher on the desktop carries the
+// marks GNOME's and Xfce's desktops ask before they start it.
+TEST_F(WrittenFiles, LauncherIsMarkedTrustedWhereTheSessionKeepsMarks) {
+  SETUP_REQUIRE_PEER(HaveGioMetadataStore(), "dbus-daemon, or gio with gvfs's metadata store");
+  SessionBus bus;
+  ASSERT_TRUE(bus.Started());
+  ToDataPage();
+  Next();
+  ASSERT_EQ(Page(), 7);
+  ASSERT_TRUE(fs::exists(Launcher()));
+  EXPECT_EQ(SessionBus::Attribute(Launcher(), "metadata::trusted"), "true");
+  const std::string digest = SessionBus::Attribute(Launcher(), "metadata::xfce-exe-checksum");
+  EXPECT_EQ(digest.size(), 64u);
+  EXPECT_EQ(digest, FileSha256Hex(Launcher(), "launcher"));
 }
 
 }  // namespace

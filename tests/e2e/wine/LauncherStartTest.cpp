@@ -1,8 +1,10 @@
 // The installed program started the way the Linux desktop starts it: the launcher's
 // Exec line, split by the desktop's rules, run from its Path, with no display and no
 // prefix in the environment but the one the line names.
+#include <cstdlib>
+
 #include "e2e/wine/WineHarness.h"
-#include "platform/wineprefix/Wine32.h"
+#include "platform/wineprefix/Wine32_posix.h"
 #include "unit/launcher/DesktopEntryReader.h"
 
 namespace fs = std::filesystem;
@@ -99,13 +101,33 @@ TEST_F(ProgramInTheMenu, The64BitProgramIsInTheMenuWithItsIcon) {
   ExpectLaunchersWithTheProgramsIcon();
 }
 
+// Debian's wine without its 32-bit part, first on PATH while the object lives.
+class WineWithout32BitPart {
+ public:
+  explicit WineWithout32BitPart(const fs::path& folder) : path_(std::getenv("PATH")) {
+    made_ = RunCommand(
+                {SETUP_SOURCE_DIR "/tests/support/wine-without-32-bit.sh", folder.string()}) == 0;
+    setenv("PATH", ((folder / "bin").string() + ":" + path_).c_str(), 1);
+  }
+  ~WineWithout32BitPart() { setenv("PATH", path_.c_str(), 1); }
+  WineWithout32BitPart(const WineWithout32BitPart&) = delete;
+  WineWithout32BitPart& operator=(const WineWithout32BitPart&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
 // The vendor's program may be a 32-bit one, which Debian's wine starts only with its
 // 32-bit part (wine32:i386). Without it the user is told, with the commands that add
-// it; the installation itself is complete.
+// it; the installation itself is complete. The test brings its own Wine without that
+// part, whatever this machine's Wine has.
 TEST_F(ProgramInTheMenu, A32BitProgramWithoutA32BitWineSaysWhatToAdd) {
   Offer32BitProgram();
-  if (WineRuns32BitPrograms(Wine().Path(), Wine32ProbeProgram()))
-    GTEST_SKIP() << "this machine's Wine starts 32-bit programs";
+  const WineWithout32BitPart wine(Home() / "wine-without-32-bit");
+  ASSERT_TRUE(wine.Made());
+  ASSERT_FALSE(WineRuns32BitPrograms(Wine().Path(), Wine32ProbeProgram()));
   InstallEverything();
   EXPECT_EQ(Page(), 7);
   ASSERT_EQ(boxes_.seen.size(), 1u) << ::testing::PrintToString(Boxes());

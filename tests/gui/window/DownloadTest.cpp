@@ -1,12 +1,8 @@
 // The window during a download from a loopback server that sends half the file and
 // then nothing until the test lets it go: the window keeps drawing and answering, and
 // Cancel and the close box act as during an extraction, ending the download at once.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <qpa/qwindowsysteminterface.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QAccessible>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +14,7 @@
 #include <thread>
 
 #include "app/SetupWindow_posix.h"
+#include "gui/window/ScriptedServer.h"
 #include "platform/base/Exception.h"
 #include "platform/files/FileStream.h"
 #include "support/QtTestSupport.h"
@@ -32,73 +29,30 @@ using Async = QWindowSystemInterface::AsynchronousDelivery;
 // Release(), and every later request with 404.
 class HeldDownload {
  public:
-  explicit HeldDownload(std::string body) : body_(std::move(body)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    auto* any = reinterpret_cast<sockaddr*>(&address);
-    if (::bind(listener_, any, size) == 0 && ::listen(listener_, 4) == 0 &&
-        ::getsockname(listener_, any, &size) == 0) {
-      port_ = ntohs(address.sin_port);
-      thread_ = std::thread([this] { Serve(); });
-    }
-  }
-  ~HeldDownload() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(listener_);
-  }
+  explicit HeldDownload(std::string body) : body_(std::move(body)) {}
 
-  std::string BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/catalogus/korvane/";
-  }
+  std::string BaseUrl() const { return server_.BaseUrl(); }
   bool Holding() const { return holding_; }
   void Release() { release_ = true; }
 
  private:
-  void Serve() {
-    for (bool first = true; !stop_; first = false) {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::string request;
-      char chunk[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0) break;
-        request.append(chunk, static_cast<std::size_t>(got));
-      }
-      if (first) {
-        const std::size_t half = body_.size() / 2;
-        Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body_.substr(0, half));
-        holding_ = true;
-        while (!release_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        holding_ = false;
-        Send(fd, body_.substr(half));
-      } else {
-        Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-      }
-      ::close(fd);
-    }
-  }
-  static void Send(int fd, const std::string& bytes) {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      sent += static_cast<std::size_t>(n);
-    }
+  void AnswerFirst(int fd) {
+    const std::size_t half = body_.size() / 2;
+    test::ScriptedServer::Send(
+        fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                "\r\nConnection: close\r\n\r\n" + body_.substr(0, half));
+    holding_ = true;
+    while (!release_ && !server_.Stopping())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    holding_ = false;
+    test::ScriptedServer::Send(fd, body_.substr(half));
   }
 
   std::string body_;
-  int listener_ = -1;
-  int port_ = 0;
   std::atomic<bool> holding_{false};
   std::atomic<bool> release_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  test::ScriptedServer server_{
+      [this](int fd) { AnswerFirst(fd); }};  // last: its thread uses the rest
 };
 
 // Counts the paint events a widget receives, and the expose events of its window.

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "platform/qt/DesignLabel.h"
-#include "platform/qt/WindowFonts.h"
+#include "platform/qt/DesignLabel_posix.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "support/QtTestSupport.h"
 #include "support/TempDir.h"
 #include "wizard/FormDesign.h"

@@ -1,17 +1,19 @@
 // Renders every page of the window, in Dutch and in French, with the designed font and
 // with the fallback for systems without Tahoma, to PNGs under the build folder
 // (pages/<font>/<language>), so that the window can be looked at without a display; and
-// checks on the way that every label's text, measured by its font and broken into lines
-// as it is drawn, fits the label, that the label stays inside its page and that no label
-// runs under a field.
+// checks on the way that every text reads on what it is drawn on, and that every label's
+// text, measured by its font and broken into lines as it is drawn, fits the label, that
+// the label stays inside its page and that no label runs under a field.
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QDir>
 #include <QTest>
+#include <iostream>
 
 #include "app/SetupWindow_posix.h"
-#include "platform/qt/DesignLabel.h"
-#include "platform/qt/WindowFonts.h"
+#include "gui/window/Readability.h"
+#include "platform/qt/DesignLabel_posix.h"
+#include "platform/qt/WindowFonts_posix.h"
 #include "support/QtTestSupport.h"
 #include "wizard/FormDesign.h"
 
@@ -22,15 +24,23 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Einde and Abort are drawn with Finish in front, as the wizard shows them. On the way,
+// every text of every page must read on what it is drawn on, the front button's
+// caption measured on its own pixels against its face.
 void RenderEveryPage(SetupWindow& window, const QString& folder) {
   QDir().mkpath(folder);
   const auto pages = MainFormDesign().PagesOf(MainFormDesign().Find(control::kPages)->name);
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
     QtView(window).ShowPage(i);
     if (i == kInstallMain) QtView(window).SetProgressPosition(40);
+    if (i == kEinde) QtView(window).BringFinishToFront();
     const QString file =
         QStringLiteral("%1/%2-%3.png").arg(folder).arg(i).arg(FromUtf8(pages[i]->text));
     EXPECT_TRUE(QtView(window).grab().save(file)) << file.toStdString();
+    std::vector<std::string> figures;
+    EXPECT_EQ(test::UnreadableTexts(QtView(window), QString(), figures), std::vector<std::string>{})
+        << file.toStdString();
+    for (const std::string& figure : figures) std::cout << "front button " << figure << "\n";
   }
 }
 
@@ -76,31 +86,32 @@ std::vector<std::string> TextsThatDoNotFit(SetupWindow& window) {
   return problems;
 }
 
+// One window for each language: French is chosen on the first page, as a user does.
 void RenderAndCheck(bool fallback) {
   test::Application();
   UseFallbackWindowFont(fallback);
-  test::TempDir prefix;
-  test::MakePrefix(prefix.Path(), {'c', 'd'});
-  FileSystem files(prefix.Path());
-  TranslationPlatform translation(SETUP_BINARY_DIR "/app");
-  SetTranslationIgnoreRules(translation.Translator());
-  SetupWindow window(files, translation, CompiledConfiguration());
-  QtView(window).show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&QtView(window)));
   const QString font = fallback ? QStringLiteral("fallback") : QStringLiteral("tahoma");
-  if (!fallback) {
-    EXPECT_EQ(QFontInfo(WindowFont()).family(), "Tahoma");
+  for (const bool french : {false, true}) {
+    test::TempDir prefix;
+    test::MakePrefix(prefix.Path(), {'c', 'd'});
+    FileSystem files(prefix.Path());
+    TranslationPlatform translation(SETUP_BINARY_DIR "/app");
+    SetTranslationIgnoreRules(translation.Translator());
+    SetupWindow window(files, translation, CompiledConfiguration());
+    QtView(window).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&QtView(window)));
+    if (!fallback) {
+      EXPECT_EQ(QFontInfo(WindowFont()).family(), "Tahoma");
+    }
+    if (french) {
+      test::ChooseFrench(QtView(window));
+      ASSERT_EQ(QtView(window).PageIndex(), kStart);
+    }
+    const QString language = french ? QStringLiteral("fr") : QStringLiteral("nl");
+    RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/%2").arg(font, language));
+    EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
+        << language.toStdString() << ", " << font.toStdString();
   }
-  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/nl").arg(font));
-  EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
-      << "Dutch, " << font.toStdString();
-  QtView(window).ShowPage(kSelectTaal);
-  QTest::mouseClick(QtView(window).Control(control::kFrench), Qt::LeftButton);
-  QTest::mouseClick(QtView(window).Control(control::kNext), Qt::LeftButton);
-  ASSERT_EQ(QtView(window).PageIndex(), kStart);
-  RenderEveryPage(window, QStringLiteral(SETUP_BINARY_DIR "/pages/%1/fr").arg(font));
-  EXPECT_EQ(TextsThatDoNotFit(window), std::vector<std::string>{})
-      << "French, " << font.toStdString();
   UseFallbackWindowFont(false);
 }
 

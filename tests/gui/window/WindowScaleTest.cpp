@@ -1,6 +1,6 @@
 // The fixed-size window on small screens: shrunk until it fits the screen's free area,
 // never below one screen pixel per designed pixel.
-#include "platform/qt/WindowScale.h"
+#include "platform/qt/WindowScale_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -131,7 +131,8 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
     Click(control::kNext);
     EXPECT_EQ(view().PageIndex(), page);
   }
-  // The question: caption, two lines, Yes as default and No for Escape.
+  // The question: caption, two lines, No as default (a Return meant for Next must not end
+  // the installation) and for Escape.
   bool asked = false;
   test::AnswerNextBox(
       [&](QMessageBox& box) {
@@ -139,7 +140,7 @@ TEST_F(WindowTest, ClickThroughToTheProxyPageAndAnswerCancelBothWays) {
         EXPECT_EQ(box.windowTitle(), "WAARSCHUWING");
         EXPECT_EQ(box.text(), "De installatie is niet voltooid.\nBent u zeker ?");
         EXPECT_EQ(box.icon(), QMessageBox::Question);
-        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
+        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
         EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::No));
         // The toolkit's own texts in Dutch, from the catalogue that holds only those.
         EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Ja");

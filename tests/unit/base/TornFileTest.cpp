@@ -18,7 +18,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextCodec.h"
 #include "platform/inifile/IniFile.h"
-#include "platform/launcher/DesktopLauncher.h"
+#include "platform/launcher/DesktopLauncher_posix.h"
 #include "platform/registry/Registry.h"
 #include "platform/shelllink/ShellLinkObject.h"
 #include "support/ChildProcess.h"

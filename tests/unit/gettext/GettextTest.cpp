@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string_view>
+
 #include "platform/base/Translate.h"
 #include "platform/gettext/Gettext.h"
 #include "support/ChildProcess.h"
@@ -47,6 +51,61 @@ INSTANTIATE_TEST_SUITE_P(Folders, CatalogPlaceTest,
                                            Place{{"frb"}, "fr", "Volgende >"},
                                            Place{{"nl"}, "fr", "Volgende >"},
                                            Place{{}, "fr", "Volgende >"}));
+
+// The program may carry catalogues of its own (Setup.exe does): they serve only where the
+// folder holds no file for the language, so that a corrected catalogue beside the program
+// wins, and a file that cannot be used still ends the search.
+struct BuiltInCase {
+  std::string name;
+  std::vector<std::string> folders;  // catalogues beside the program
+  std::vector<std::string> builtIn;  // catalogues inside it
+  std::string code;
+  std::string expected;
+  bool brokenFile = false;
+};
+
+class BuiltInCatalogueTest : public ::testing::TestWithParam<BuiltInCase> {};
+
+TEST_P(BuiltInCatalogueTest, ServesWhereTheFolderHasNone) {
+  const BuiltInCase& c = GetParam();
+  test::TempDir base;
+  for (const auto& folder : c.folders) PutCatalog(base, folder);
+  if (c.brokenFile) {
+    const auto file = test::CatalogPath(base.Path(), c.folders.front());
+    const std::string bytes = test::ReadFile(file);
+    test::WriteFile(file, bytes.substr(0, bytes.size() / 2));
+  }
+  std::map<std::string, std::string, std::less<>> inside;
+  for (const auto& code : c.builtIn)
+    inside[code] = test::MoBytes({{"Volgende >", "Suivant > (inside " + code + ")"}});
+  std::vector<std::string> asked;
+  Gettext gettext(base.Path());
+  gettext.SetBuiltInCatalogues([&](std::string_view code) -> std::optional<std::string_view> {
+    asked.emplace_back(code);
+    const auto found = inside.find(code);
+    if (found == inside.end()) return std::nullopt;
+    return found->second;
+  });
+  gettext.UseLanguage(c.code);
+  EXPECT_EQ(gettext.gettext("Volgende >"), c.expected);
+  EXPECT_EQ(gettext.gettext("Voltooien"), "Voltooien");
+  // Looked for once per choice of language, not at every lookup.
+  EXPECT_LE(asked.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BuiltInCatalogueTest,
+    ::testing::Values(
+        BuiltInCase{"InsideAlone", {}, {"fr"}, "fr", "Suivant > (inside fr)"},
+        BuiltInCase{"FileBesideWins", {"fr"}, {"fr"}, "fr", "Suivant > (fr)"},
+        BuiltInCase{"ShortFileBesideWins", {"fr"}, {"fr_BE"}, "fr_BE", "Suivant > (fr)"},
+        BuiltInCase{"InsideShortCode", {}, {"fr"}, "fr_BE", "Suivant > (inside fr)"},
+        BuiltInCase{
+            "InsideFullCodeFirst", {}, {"fr", "fr_BE"}, "fr_BE", "Suivant > (inside fr_BE)"},
+        BuiltInCase{"OtherLanguageBesideOnly", {"nl"}, {"fr"}, "fr", "Suivant > (inside fr)"},
+        BuiltInCase{"NoneAnywhere", {}, {"nl"}, "fr", "Volgende >"},
+        BuiltInCase{"BrokenFileBesideIsNotReplaced", {"fr"}, {"fr"}, "fr", "Volgende >", true}),
+    [](const ::testing::TestParamInfo<BuiltInCase>& tested) { return tested.param.name; });
 
 TEST(GettextTest, BothByteOrdersAndNoHashTableTranslate) {
   for (const auto& options : std::vector<std::vector<std::string>>{

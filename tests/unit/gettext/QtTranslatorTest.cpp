@@ -11,7 +11,7 @@
 #include <set>
 
 #include "platform/gettext/Gettext.h"
-#include "platform/qtgettext/GettextTranslator.h"
+#include "platform/qtgettext/GettextTranslator_posix.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "unit/gettext/CatalogFixture.h"

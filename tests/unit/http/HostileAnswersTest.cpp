@@ -38,8 +38,13 @@ std::string ContinuesWithCookies() {
   for (int answer = 0; answer < 12; ++answer) {
     answers += "HTTP/1.1 100 Continue\r\n";
     for (int cookie = 0; cookie < 5; ++cookie) {
-      answers += "Set-Cookie: c" + std::to_string(answer * 5 + cookie) + "=" +
-                 std::string(1000, 'v') + "; Path=/\r\n";
+      // Appended piece by piece: GCC 12 takes the chain of temporaries for an overlapping
+      // copy when it builds for 32-bit Windows (a false -Wrestrict).
+      answers += "Set-Cookie: c";
+      answers += std::to_string(answer * 5 + cookie);
+      answers += '=';
+      answers.append(1000, 'v');
+      answers += "; Path=/\r\n";
     }
     answers += "\r\n";
   }

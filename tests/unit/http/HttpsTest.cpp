@@ -1,8 +1,8 @@
 // Downloads over TLS from a real nginx, with a certificate authority made for the test
 // and trusted while it runs, directly and through tinyproxy's CONNECT tunnel: the file
 // and the request as nginx saw them, and what the user reads when the certificate is
-// not trusted, has expired or names another server, or the server speaks only TLS 1.0
-// and 1.1.
+// not trusted, has expired or names another server (or lacks the URL's address), or the
+// server speaks only TLS 1.0 and 1.1; the server name sent, or for an address none.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -131,6 +131,36 @@ TEST_F(HttpsTest, AddressInUrlIsCheckedAgainstCertificateAddressesAndConnectionI
   EXPECT_EQ(Download(BaseUrl(server, "127.0.0.1")), "");
   EXPECT_EQ(ReadFile(LocalFile()), kArchive);
   EXPECT_EQ(reused, (std::vector<bool>{false, true}));
+}
+
+// An address is matched against the certificate's addresses alone: a name the
+// certificate holds does not stand for it.
+TEST_F(HttpsTest, AddressMissingFromTheCertificateIsRefused) {
+  SETUP_REQUIRE_PEER(HavePeers(), "openssl or nginx");
+  NginxTls server(site_.Path(), ca_.Issue("server", "DNS:localhost,IP:127.0.0.2"));
+  ASSERT_TRUE(server.Started());
+  EXPECT_EQ(Download(BaseUrl(server, "127.0.0.1")),
+            "The server's certificate is not issued to 127.0.0.1");
+  EXPECT_EQ(ReadFile(LocalFile()), "");
+  EXPECT_EQ(server.AccessLog(), "");
+}
+
+// The server learns which site is asked for before it shows a certificate, as a server
+// that keeps several sites on one address needs: the name is sent, an address is not.
+// nginx answers 421 when it heard other than what the case expects.
+TEST_F(HttpsTest, ServerNameIsSentForANameAndNotForAnAddress) {
+  SETUP_REQUIRE_PEER(HavePeers(), "openssl or nginx");
+  const std::pair<const char*, const char*> cases[] = {{"localhost", "localhost"},
+                                                       {"127.0.0.1", ""}};
+  for (const auto& [host, heard] : cases) {
+    SCOPED_TRACE(host);
+    NginxTls server(
+        site_.Path(), ca_.Issue("server", "DNS:localhost,IP:127.0.0.1"),
+        "    if ($ssl_server_name != \"" + std::string(heard) + "\") { return 421; }\n");
+    ASSERT_TRUE(server.Started());
+    EXPECT_EQ(Download(BaseUrl(server, host)), "");
+    EXPECT_EQ(ReadFile(LocalFile()), kArchive);
+  }
 }
 
 TEST_F(HttpsTest, TunnelRefusedByProxyFailsWithItsStatusLine) {

@@ -249,7 +249,10 @@ TEST(IdHTTPCookies, DatesReadAsBrowsersReadThem) {
   for (const auto& [text, seconds] : dates) {
     const auto date = ParseCookieDate(text);
     ASSERT_TRUE(date) << text;
-    EXPECT_EQ(CookieJar::Clock::to_time_t(*date), seconds) << text;
+    // Seconds of the clock itself: time_t is 32 bits wide in 32-bit Windows programs.
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count(),
+              seconds)
+        << text;
   }
   for (const char* bad : {"", "06 Nov 1994", "31 Apr 2030 10:00:00", "06 Nov 1600 08:49:37",
                           "06 Nov 1994 24:00:00"}) {

@@ -12,8 +12,10 @@ std::string TlsRefusalMessage(TlsRefusal reason) {
     case TlsRefusal::OldProtocol:
       break;
   }
+  // Wine 8 offers servers TLS 1.2 alone, and says so when asked.
   return "The secure connection to the server could not be set up: the server offers no TLS "
-         "version or cipher this computer accepts (TLS 1.2 or later).";
+         "version or cipher this computer accepts (only TLS 1.2: this system offers no TLS "
+         "1.3).";
 }
 
 }  // namespace setup::test

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "platform/base/Exception.h"
@@ -227,6 +228,94 @@ TEST_F(IniFileTest, WhatLiesAtThePath) {
     }
     for (const auto& entry : fs::directory_iterator(folder))
       EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+  }
+}
+
+// A refused write names what refused it and what the user can do: a read-only file, or
+// a folder that takes no new file.
+TEST_F(IniFileTest, RefusedWritesNameTheirCause) {
+  namespace fs = std::filesystem;
+  const std::string file =
+      "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the file is read-only. Clear its "
+      "read-only attribute (or give your user the right to change it), then run Setup again.";
+  const std::string folder =
+      "Unable to write to C:\\KORVANEMAIN\\SETUP.INI: the folder C:\\KORVANEMAIN\\ takes no new "
+      "file. Give your user the right to write in that folder, then run Setup again.";
+  struct Case {
+    const char* what;
+    void (*arrange)(const fs::path& folder);
+    const std::string& message;
+    bool ordinaryUser;
+  };
+  const Case cases[] = {
+      {"a read-only file",
+       [](const fs::path& f) {
+         test::WriteFile(f / "SETUP.INI", "[SETUP]\r\n");
+         fs::permissions(f / "SETUP.INI", fs::perms(0444));
+       },
+       file, false},
+      {"a file of another user's",
+       [](const fs::path& f) {
+         test::WriteFile(f / "SETUP.INI", "[SETUP]\r\n");
+         fs::permissions(f / "SETUP.INI", fs::perms(0644));
+       },
+       file, true},
+      {"no file, and a read-only folder",
+       [](const fs::path& f) { fs::permissions(f, fs::perms(0555)); }, folder, true},
+  };
+  const fs::path place = Ini().parent_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(place, fs::perms(0755));
+    fs::remove_all(place);
+    fs::create_directories(place);
+    c.arrange(place);
+    const auto write = [&] {
+      try {
+        TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").WriteString("SETUP", "TAAL", "FRB");
+        return 1;
+      } catch (const EIniFileException& error) {
+        if (error.Message() == c.message) return 0;
+        std::fprintf(stderr, "%s\n", error.Message().c_str());
+        return 2;
+      }
+    };
+    if (c.ordinaryUser) test::OpenToOthers(prefix_.Path(), place);
+    EXPECT_EQ(c.ordinaryUser ? test::AsOrdinaryUser(write) : write(), 0);
+  }
+  fs::permissions(place, fs::perms(0755));
+}
+
+// The value Windows' reader gives, in every encoding the writer keeps.
+TEST_F(IniFileTest, ReadStringGivesWhatWindowsReads) {
+  struct Case {
+    const char* what;
+    std::string file;  // empty: no file
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"no file", "", std::nullopt},
+      {"no such key", "[SETUP]\r\nTAAL=NLB\r\n", std::nullopt},
+      {"a key of another section", "[ANDER]\r\nDATA_DIRECTORY=X\r\n", std::nullopt},
+      {"8-bit Windows text",
+       "[setup]\r\n data_directory = D:\\Donn\xE9"
+       "es\\DATA \r\n",
+       "D:\\Donn\xC3\xA9"
+       "es\\DATA"},
+      {"quotes taken off", "[SETUP]\nDATA_DIRECTORY=\"D:\\SHOP\\DATA\"\n", "D:\\SHOP\\DATA"},
+      {"the first section and key of the name",
+       "[SETUP]\r\nDATA_DIRECTORY=A\r\nDATA_DIRECTORY=B\r\n[SETUP]\r\nDATA_DIRECTORY=C\r\n", "A"},
+      {"an empty value", "[SETUP]\r\nDATA_DIRECTORY=\r\n", ""},
+      {"UTF-8 after its mark", "\xEF\xBB\xBF[SETUP]\r\nDATA_DIRECTORY=D:\\\xCE\x94\r\n",
+       "D:\\\xCE\x94"},
+      {"UTF-16", Utf16File(u"[SETUP]\r\nDATA_DIRECTORY=D:\\\u0394\r\n", false), "D:\\\xCE\x94"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Ini());
+    if (!c.file.empty()) test::WriteFile(Ini(), c.file);
+    EXPECT_EQ(TIniFile(files_, "C:\\KORVANEMAIN\\SETUP.INI").ReadString("SETUP", "DATA_DIRECTORY"),
+              c.value);
   }
 }
 

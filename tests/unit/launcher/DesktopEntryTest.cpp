@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/launcher/DesktopEntry.h"
-#include "platform/launcher/DesktopLauncher.h"
+#include "platform/launcher/DesktopEntry_posix.h"
+#include "platform/launcher/DesktopLauncher_posix.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "unit/launcher/DesktopEntryReader.h"

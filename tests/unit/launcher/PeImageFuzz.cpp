@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/launcher/PeImage.h"
+#include "platform/launcher/PeImage_posix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string file = "/tmp/pe-image-fuzz-" + std::to_string(::getpid()) + ".exe";

@@ -1,12 +1,12 @@
 // The program file's machine and icon, read from the demo's real Windows programs (made
 // by mingw-w64 and windres) and from crafted and damaged copies of them; icon bitmaps
 // converted to PNG and read back with zlib.
-#include "platform/launcher/PeImage.h"
+#include "platform/launcher/PeImage_posix.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "platform/launcher/ProgramIcon.h"
+#include "platform/launcher/ProgramIcon_posix.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/launcher/UserDesktop.h"
+#include "platform/launcher/UserDesktop_posix.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

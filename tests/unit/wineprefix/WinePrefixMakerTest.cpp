@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/wineprefix/WinePrefixMaker.h"
+#include "platform/wineprefix/WinePrefixMaker_posix.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

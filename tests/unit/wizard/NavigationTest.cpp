@@ -286,7 +286,7 @@ TEST(Navigation, NextFollowsTheTransitionTable) {
       {"data step completed", 5, ok, ok, 7, F, true, false},
       {"data step failure caught", 5, ok, Outcome::FailInside, 8, F, false, false},
       {"data location holds no data", 5, ok, Outcome::EndEarly, 5, N, true, false},
-      {"data uncaught error", 5, ok, Outcome::FailOutside, 6, N, true, true},
+      {"data uncaught error", 5, ok, Outcome::FailOutside, 8, F, false, true},
       {"data uncaught after abort path", 5, ok, Outcome::FailInsideThenOutside, 8, F, false, true},
       {"Einde", 7, ok, ok, 8, F, true, false},
       {"Abort", 8, ok, ok, 8, F, false, false},
@@ -330,7 +330,7 @@ TEST(Navigation, CancelLeadsToAbortOnYesOnlyFromEveryPage) {
       w.Cancel(yes);
       const std::string question =
           "Question WAARSCHUWING|De installatie is niet voltooid.\rBent u zeker ?|" +
-          std::string(yes ? "Yes" : "No");
+          std::string(yes ? "Yes" : "No") + "|No preselected";
       if (yes) {
         EXPECT_THAT(w.view.log, ElementsAre(question, "ShowPage 8", "HideCancel", "FinishToFront"));
         EXPECT_EQ(w.view.page, kAbort);
@@ -383,10 +383,28 @@ TEST(Navigation, UncaughtErrorLeavesTheBusyStateThenReports) {
   w.view.TakeLog();
   w.Next();
   const auto& log = w.view.log;
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_THAT(
-      std::vector<std::string>(log.end() - 3, log.end()),
-      ElementsAre("Cursor default", "Next on", "Report Setup|Invalid data type for 'Desktop'"));
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(log.end() - 6, log.end()),
+              ElementsAre("Cursor default", "Next on", "ShowPage 8", "FinishToFront", "HideCancel",
+                          "Report Setup|Invalid data type for 'Desktop'"));
+}
+
+// A data step that failed where no region caught it ends on the Abort page, behind the
+// report, and no Next can lead from there to Einde.
+TEST(Navigation, UncaughtDataStepErrorEndsOnAbortNeverOnEinde) {
+  Wizard w;
+  w.GoTo(kData);
+  w.steps.data = Outcome::FailOutside;
+  w.view.TakeLog();
+  w.Next();
+  EXPECT_THAT(w.view.log,
+              ElementsAre("Next off", "ShowPage 6", "Cursor hourglass", "ProcessMessages",
+                          "SetText GegevensLocatie=data", "Cursor default", "Next on", "ShowPage 8",
+                          "FinishToFront", "HideCancel",
+                          "Report Setup|Unable to write to C:\\KORVANEMAIN\\SETUP.INI."));
+  for (int press = 0; press < 3; ++press) w.Next();
+  EXPECT_EQ(w.view.page, kAbort);
+  EXPECT_EQ(w.steps.dataRuns, 1);
 }
 
 TEST(Navigation, NextAfterAnUncaughtErrorOnlyAdvances) {

@@ -6,6 +6,7 @@
 
 #include "platform/view/DriveList.h"
 #include "platform/view/WholeNumber.h"
+#include "platform/view/WindowFit.h"
 #include "platform/view/WizardView.h"
 #include "wizard/FormDesign.h"
 
@@ -62,6 +63,32 @@ TEST(ViewRules, DriveListPresets) {
   EXPECT_EQ(elsewhere.Drive(), 'E');
   DriveList empty({}, 'C');
   EXPECT_EQ(empty.Drive(), '\0');
+}
+
+// The window, frame included, shrinks to the screen's free area when it does not fit at
+// the screen's scale, never below one screen pixel per designed pixel.
+TEST(ViewRules, SmallScreensShowTheWindowSmallerDownToOnePixelPerDesignedPixel) {
+  const struct {
+    int width, height;          // the window at the screen's scale
+    int freeWidth, freeHeight;  // the screen's free area
+    double ratio;               // screen pixels per designed pixel
+    double scale;
+  } table[] = {
+      {543, 432, 1920, 1050, 1.0, 1.0},          // fits
+      {1086, 864, 1920, 1050, 2.0, 1.0},         // fits at twice the size
+      {1086, 864, 1366, 728, 2.0, 728.0 / 864},  // 1366x768 less a task bar, at 192 DPI
+      {679, 540, 1024, 500, 1.25, 500.0 / 540},  // 120 DPI beside a tall panel
+      {679, 540, 640, 400, 1.25, 0.8},           // would go below 1x: stops there
+      {543, 432, 400, 300, 1.0, 1.0},            // already 1x: nothing smaller
+      {1086, 864, 2000, 600, 2.0, 600.0 / 864},  // the height decides
+      {1086, 864, 0, 0, 2.0, 1.0},               // no screen known
+      {0, 0, 1366, 728, 2.0, 1.0},               // no window
+  };
+  for (const auto& row : table)
+    EXPECT_DOUBLE_EQ(FittingScale(row.width, row.height, row.freeWidth, row.freeHeight, row.ratio),
+                     row.scale)
+        << row.width << "x" << row.height << " in " << row.freeWidth << "x" << row.freeHeight
+        << " at " << row.ratio;
 }
 
 TEST(FormDesign, PagesInTheirOrderAndNamesUnique) {

@@ -22,6 +22,56 @@ std::string Backslashed(const fs::path& path) {
   return text;
 }
 
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  return value;
+}
+
+// Spoils the data of the named entry past its encryption header, found through the
+// archive's central directory. A stored entry then fails its CRC, whatever the random
+// bytes of its header.
+void SpoilEntryData(const fs::path& archive, const std::string& name) {
+  std::string bytes = ReadFile(archive);
+  const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  std::size_t at = Little(bytes, end + 16, 4);
+  for (std::uint32_t i = 0; i < Little(bytes, end + 10, 2); ++i) {
+    const std::size_t nameSize = Little(bytes, at + 28, 2);
+    if (bytes.substr(at + 46, nameSize) == name) {
+      const std::size_t local = Little(bytes, at + 42, 4);
+      const std::size_t data =
+          local + 30 + Little(bytes, local + 26, 2) + Little(bytes, local + 28, 2);
+      for (std::size_t j = data + 12 + 16; j < data + 12 + 48; ++j)
+        bytes[j] = static_cast<char>(~bytes[j]);
+      WriteFile(archive, bytes);
+      return;
+    }
+    at += 46 + nameSize + Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2);
+  }
+  FAIL() << name << " is not in " << archive;
+}
+
+// Adds one encrypted entry to an existing archive with Info-ZIP zip: it lands last, and
+// stored when its name ends in .txt.
+void AddEncrypted(const fs::path& archive, const std::string& name, const std::string& data) {
+  const ToolResult made =
+      RunArchiveTool({{"zip", "-q", "-n", ".txt", "-P", kPassword, "{archive}", name},
+                      {{name, data}},
+                      ReadFile(archive)});
+  ASSERT_EQ(made.status, 0);
+  WriteFile(archive, *made.archive);
+}
+
+// Encrypted entries enough that every writer carries several at once.
+std::vector<std::pair<std::string, std::string>> ManySiblings() {
+  std::vector<std::pair<std::string, std::string>> siblings;
+  for (unsigned i = 0; i < 80; ++i)
+    siblings.push_back({"s/" + std::to_string(i) + ".bin", NoiseBytes(32 * 1024, 40 + i)});
+  return siblings;
+}
+
 using UnzipTest = ZipFixture;
 
 TEST_F(UnzipTest, EntriesLandInTheArchivesFolderWithTheirSubFoldersAndTheArchiveGoes) {
@@ -129,9 +179,12 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
     std::function<void(const fs::path&)> make;
     std::string message;  // after "Unzip Error:"; empty: what the archive library says
     bool soundEntryExtracted;
+    std::vector<std::pair<std::string, std::string>> intact = {};  // sound entries, landed whole
   };
   const std::string wrongPassword =
       std::to_string(DZ_ERR_PASSWORD | ZIP_ER_WRONGPASSWD << 8) + ": Wrong password for x.txt";
+  const std::string crcError = std::to_string(DZ_ERR_READ_ENTRY | ZIP_ER_CRC << 8);
+  const auto siblings = ManySiblings();
   const Case cases[] = {
       {"climbing out",
        [](const fs::path& a) {
@@ -178,6 +231,26 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          AddToZip(a, "ok.txt", "ok");
        },
        wrongPassword, true},
+      {"one of many encrypted entries decrypted together is damaged",
+       [&](const fs::path& a) {
+         auto entries = siblings;
+         entries.push_back({"x.txt", NoiseBytes(48 * 1024, 4)});
+         MakeZip(a.filename().string(), entries, {"-n", ".txt", "-P", kPassword});
+         SpoilEntryData(a, "x.txt");
+         AddToZip(a, "ok.txt", "ok");
+       },
+       crcError + ": Damaged entry x.txt: CRC error", true, siblings},
+      {"two damaged among them: the later in the archive is the one named",
+       [&](const fs::path& a) {
+         auto entries = siblings;
+         entries.push_back({"x.txt", NoiseBytes(2 * 1024 * 1024, 5)});
+         MakeZip(a.filename().string(), entries, {"-n", ".txt", "-P", kPassword});
+         AddEncrypted(a, "y.txt", NoiseBytes(1024, 6));
+         SpoilEntryData(a, "x.txt");
+         SpoilEntryData(a, "y.txt");
+         AddToZip(a, "ok.txt", "ok");
+       },
+       crcError + ": Damaged entry y.txt: CRC error", true, siblings},
       {"truncated archive",
        [&](const fs::path& a) {
          MakeZip(a.filename().string(), {{"ok.txt", NoiseBytes(4096, 3)}});
@@ -202,6 +275,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
     EXPECT_FALSE(fs::exists(outside / "evil.txt"));
     EXPECT_FALSE(fs::exists(prefix_.Path() / "evil.txt"));
     EXPECT_FALSE(fs::exists(Native("x.txt")));
+    for (const auto& [name, data] : c.intact) EXPECT_EQ(ReadFile(Native(name)), data) << name;
     fs::remove(Native("bad.zip"));
   }
 }

@@ -6,10 +6,21 @@ APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
 ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off; against a
-server that trickles main.zip: cancel-during-download and close-during-download;
-program-in-use (the installed program running, in French); and over https from nginx (no
-keep-alive), with the road's own authority in the prefix's root store: https-nginx, and
-https-other-name (a certificate for another name, in French)."""
+server that trickles main.zip: cancel-during-download and close-during-download; and over
+https from nginx (no keep-alive), with the road's own authority in the prefix's root
+store: https-nginx, and https-other-name (a certificate for another name, in French);
+typical-nl-windows7, with Wine reporting Windows 7; corrected-catalogue-fr, with a
+corrected French catalogue beside Setup.exe. Setup.exe is copied alone into an empty
+folder, as Explorer does when it is started from inside the ZIP: its catalogues are in
+it.
+small-screen-fr: a 1366 x 768 screen at 192 DPI, where the window must shrink to fit,
+and the Cancel question answered with Return (No); a second run whose settings file
+names the data on drive D (second-run-elsewhere), a
+read-only settings file (read-only-ini), and locations refused before anything is
+written (refused-locations); program-in-use, the installed program running, in French.
+
+SETUP_ROAD_DPI sets the prefix's resolution (96 unless given) and SETUP_ROAD_SCREENSHOTS
+names a folder for a PNG of the display at each page."""
 import datetime
 import glob
 import hashlib
@@ -28,6 +39,9 @@ import urllib.parse
 
 BUILD, SOURCE, ROAD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 HTTPS = ROAD.startswith("https-")
+SMALL_SCREEN = ROAD == "small-screen-fr"
+DPI = 192 if SMALL_SCREEN else int(os.environ.get("SETUP_ROAD_DPI", "96"))
+SCREEN = "1366x768x24" if SMALL_SCREEN else "1280x1024x24"
 FAILURES = []
 
 
@@ -46,9 +60,28 @@ def build_setting(name):
     return match.group(1).encode().decode("unicode_escape")
 
 
+# The French texts that the corrected catalogue beside Setup.exe changes.
+CORRECTED = {"Proxy Instellingen": "Paramètres du proxy (corrigé)"} \
+    if ROAD == "corrected-catalogue-fr" else {}
+
+
 def french(text):
-    """The French translation of a Dutch window text, as po/fr.po gives it."""
-    return translated(text, "fr")
+    """The French translation of a Dutch window text, as po/fr.po gives it, or as the
+    road's corrected catalogue does."""
+    return CORRECTED.get(text) or translated(text, "fr")
+
+
+def corrected_catalogue(mo):
+    """po/fr.po with the road's corrections, compiled into mo."""
+    with open(os.path.join(SOURCE, "po", "fr.po"), encoding="utf-8") as f:
+        catalogue = f.read()
+    for dutch, correction in CORRECTED.items():
+        entry = 'msgid "%s"\nmsgstr "%s"\n' % (dutch, translated(dutch, "fr"))
+        if entry not in catalogue:
+            raise SystemExit("po/fr.po holds no one-line entry for " + dutch)
+        catalogue = catalogue.replace(entry, 'msgid "%s"\nmsgstr "%s"\n' % (dutch, correction))
+    os.makedirs(os.path.dirname(mo))
+    subprocess.run(["msgfmt", "--check", "-o", mo, "-"], input=catalogue.encode(), check=True)
 
 
 def translated(text, language):
@@ -121,7 +154,7 @@ class Road:
     # The virtual display, the prefix and the server.
     def start(self):
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN,
                                  "-nolisten", "tcp"], pass_fds=[write],
                                 stderr=open(os.path.join(self.work, "xvfb.log"), "wb"))
         self.processes.append(xvfb)
@@ -154,6 +187,20 @@ class Road:
                   % (made.returncode, said[-2000:]), flush=True)
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
             shutil.rmtree(self.prefix, ignore_errors=True)
+        if DPI != 96:
+            # The resolution as Wine's own configuration sets it.
+            self.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                      "REG_DWORD", "/d", str(DPI), "/f")
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+        if ROAD.endswith("-windows7"):
+            # Wine then answers every version query as Windows 7 SP1 does.
+            subprocess.run(["winecfg", "-v", "win7"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=True)
+            with open(os.path.join(self.prefix, "system.reg"), encoding="latin-1") as f:
+                registry = f.read()
+            check('"CurrentVersion"="6.1"' in registry and '"CSDVersion"="Service Pack 1"'
+                  in registry, "Wine reports Windows 7 SP1")
 
         url = urllib.parse.urlsplit(build_setting("kDownloadBaseUrl"))
         www = os.path.join(self.work, "www")
@@ -268,6 +315,9 @@ http {
         folder = os.environ.get("SETUP_ROAD_SCREENSHOTS")
         if not folder:
             return
+        for tool, package in (("xwd", "x11-apps"), ("convert", "imagemagick")):
+            if not shutil.which(tool):
+                raise SystemExit("SETUP_ROAD_SCREENSHOTS needs %s (apt install %s)" % (tool, package))
         os.makedirs(folder, exist_ok=True)
         name = os.path.join(folder, "%s-%s.png" % (ROAD, re.sub(r"\W+", "-", what).strip("-")))
         picture = subprocess.run(["xwd", "-root", "-silent", "-display", self.env["DISPLAY"]],
@@ -275,13 +325,15 @@ http {
         subprocess.run(["convert", "xwd:-", name], input=picture.stdout)
 
     def setup(self):
-        """Setup.exe started from a folder of its own with its catalogues, as a user starts
-        it from the unpacked package; the https roads' program knows the https server."""
+        """Setup.exe copied alone into an empty folder and started there, as a user starts
+        it from the ZIP; the https roads' program knows the https server."""
         delivery = os.path.join(self.work, "delivery")
         program = os.path.join(BUILD, "tests", "windows", "https-road") if HTTPS else \
             os.path.join(BUILD, "app")
-        shutil.copytree(os.path.join(BUILD, "app", "locale"), os.path.join(delivery, "locale"))
+        os.makedirs(delivery)
         shutil.copy(os.path.join(program, "Setup.exe"), delivery)
+        if CORRECTED:
+            corrected_catalogue(os.path.join(delivery, "locale", "fr", "LC_MESSAGES", "default.mo"))
         output = open(os.path.join(self.work, "setup-output.txt"), "wb")
         setup = subprocess.Popen(["wine", os.path.join(delivery, "Setup.exe")], env=self.env,
                                  stdout=output, stderr=output)
@@ -316,7 +368,18 @@ def walk_to_proxy_page(road, in_french):
     # The first start in a new prefix brings up Wine's own services first.
     check(road.drive("wait", "Kies uw taal", seconds=180)[0] == 0, "the language page shows")
     code, size = road.drive("client", seconds=0)
-    check(size.split() == ["535", "392"], "a 535 x 392 client area at 96 DPI, not " + size)
+    if SMALL_SCREEN:
+        # Smaller than at the screen's resolution, all of it, buttons too, on the screen.
+        width, height = (int(n) for n in size.split())
+        check(535 <= width < 1070 and 392 <= height < 784, "a smaller client area: " + size)
+        code, frame = road.drive("frame", seconds=0)
+        left, top, right, bottom, *work = (int(n) for n in frame.split())
+        check(left >= work[0] and top >= work[1] and right <= work[2] and bottom <= work[3],
+              "the window within the screen's work area: " + frame)
+    else:
+        expected = [str((535 * DPI + 48) // 96), str((392 * DPI + 48) // 96)]  # as MulDiv
+        check(size.split() == expected,
+              "a %s x %s client area at %d DPI, not %s" % (*expected, DPI, size))
     if in_french:
         check(road.drive("click", "Français")[0] == 0, "Français clicked")
     advance(road, "Volgende >", t("Welkom bij het installatie programma "), "the start page")
@@ -379,6 +442,137 @@ def stopped_at_download(road, in_french, message, requested, left_behind):
     expect_requests(road, requested)
     left = install_folder(road)
     check(left in left_behind, "nothing but %r left behind: %r" % (left_behind, left))
+
+
+def cancel_by_keyboard(road):
+    """Cancel on the proxy page: Return in the question answers No, which is preselected,
+    and nothing changes; Oui then leads to the Abort page, without a request."""
+    setup = road.setup()
+    walk_to_proxy_page(road, True)
+    check(road.drive("click", french("&Annuleer"))[0] == 0, "Cancel clicked")
+    code, box = road.drive("box", seconds=30)
+    check(code == 0, "the Cancel question")
+    road.screenshot("the Cancel question")
+    road.drive("key", "RETURN", seconds=1)
+    check(road.drive("box", seconds=0)[0] != 0, "Return closed the question")
+    check(road.drive("wait", french("Proxy Instellingen"))[0] == 0, "still the proxy page")
+    check(road.drive("click", french("&Annuleer"))[0] == 0, "Cancel clicked again")
+    check(road.drive("answer", translated("&Yes", "fr"))[0] == 0, "Oui")
+    check(road.drive("wait", french("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+    road.screenshot("the Abort page")
+    check(road.drive("click", french("Voltooien"))[0] == 0, "Finish")
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+    expect_requests(road, [])
+
+
+def data_drive(road, work):
+    """Drive D: a folder of the road's own, as a second fixed drive of the prefix."""
+    os.makedirs(os.path.join(work, "shared"), exist_ok=True)
+    os.symlink(os.path.join(work, "shared"), os.path.join(road.prefix, "dosdevices", "d:"))
+    return os.path.join(work, "shared")
+
+
+def settings_file(road):
+    return os.path.join(road.prefix, "drive_c", "KORVANEMAIN", "SETUP.INI")
+
+
+def finish(road, setup, t):
+    check(road.drive("click", t("Voltooien"))[0] == 0, "Finish")
+    check(road.drive("gone", seconds=30)[0] == 0, "the window closed")
+    setup.wait(timeout=60)
+
+
+def second_run_elsewhere(road, work):
+    """The settings file names the shop's data on D: the preset empty data set is not
+    installed without a question (No preselected); No shows the data page again with D's
+    location, and the program keeps pointing at the shop's data."""
+    shop = os.path.join(data_drive(road, work), "SHOP", "DATA")
+    os.makedirs(shop)
+    with open(os.path.join(shop, "WINKEL.DAT"), "w") as f:
+        f.write("the shop's own data")
+    os.makedirs(os.path.dirname(settings_file(road)))
+    with open(settings_file(road), "wb") as f:
+        f.write(b"[SETUP]\r\nTAAL=NLB\r\nDATA_DIRECTORY=D:\\SHOP\\DATA\r\n")
+    t = lambda dutch: dutch  # noqa: E731
+    setup = road.setup()
+    walk(road, False, lambda t: None)
+    code, box = road.drive("box", seconds=120)
+    check(code == 0 and box.splitlines()[0] == "WAARSCHUWING", "the question box: " + box)
+    check("D:\\SHOP\\DATA" in box and "C:\\KORVANEMAIN\\DATA" in box,
+          "the question names both folders: " + box)
+    code, default = road.drive("default", seconds=10)
+    check(default.strip().replace("&", "") == "Nee", "No preselected, not " + default)
+    road.drive("answer", "Nee")
+    code, location = road.drive("text", t("Locatie voor de gegevens"), seconds=30)
+    check(location.strip() == "D:\\SHOP", "the recorded location filled in: " + location)
+    check(road.drive("click", t("Installeer GEEN gegevens."))[0] == 0, "no data chosen")
+    check(road.drive("click", t("Volgende >"))[0] == 0, "Next on the data page again")
+    check(road.drive("wait", t("Installatie voltooid"), seconds=120)[0] == 0, "Einde")
+    finish(road, setup, t)
+    expect_requests(road, ["DelZip179.dll", "main.zip", "upgrade.zip"])
+    values = road.read_back()
+    check(values.get("TAAL") == "NLB", "TAAL is %r" % values.get("TAAL"))
+    check(values.get("DATA_DIRECTORY") == "D:\\SHOP\\DATA",
+          "DATA_DIRECTORY kept, not %r" % values.get("DATA_DIRECTORY"))
+    with open(os.path.join(shop, "WINKEL.DAT")) as f:
+        check(f.read() == "the shop's own data", "the shop's data set stays as it was")
+    check(not os.path.exists(os.path.join(road.prefix, "drive_c", "KORVANEMAIN", "DATA")),
+          "no empty data set installed")
+
+
+def read_only_ini(road):
+    """A read-only settings file: the report says so and what to do, and the Abort page
+    follows; no success page, the file as it was."""
+    os.makedirs(os.path.dirname(settings_file(road)))
+    with open(settings_file(road), "wb") as f:
+        f.write(b"[SETUP]\r\nTAAL=FRB\r\n")
+    os.chmod(settings_file(road), 0o444)
+    t = lambda dutch: dutch  # noqa: E731
+    setup = road.setup()
+    walk(road, False, lambda t: None)
+    code, box = road.drive("box", seconds=120)
+    check(code == 0 and box.splitlines()[0] == "Setup", "the report titled Setup: " + box)
+    check("SETUP.INI" in box and "alleen-lezen" in box, "the report names the cause: " + box)
+    road.drive("answer", "OK")
+    check(road.drive("wait", t("Installatie is niet voltooid"))[0] == 0, "the Abort page")
+    check(road.drive("wait", t("Installatie voltooid"), seconds=2)[0] != 0, "no success page")
+    finish(road, setup, t)
+    with open(settings_file(road), "rb") as f:
+        check(f.read() == b"[SETUP]\r\nTAAL=FRB\r\n", "the settings file as it was")
+    expect_requests(road, ["DelZip179.dll", "main.zip", "upgrade.zip"])
+
+
+def refused_locations(road, work):
+    """A letter the code page lacks (shown as itself), a network path and a location of
+    300 characters: each refused with its reason before anything is written."""
+    data_drive(road, work)
+    t = lambda dutch: dutch  # noqa: E731
+    setup = road.setup()
+    walk_to_proxy_page(road, False)
+    advance(road, t("Volgende >"), t("Gegevens installeren"), "the data page", seconds=180)
+    long_location = "D:\\" + "\\".join(["A" * 99, "A" * 99, "A" * 97])
+    for typed, words in (("C:\\Данные", ["Д", "U+0414", "Windows-"]),
+                         ("\\\\SERVER\\KORVANE", ["netwerkpad", "stationsletter"]),
+                         (long_location, ["te lang", "300 tekens"])):
+        check(road.drive("type", t("Locatie voor de gegevens"), typed)[0] == 0, "typed " + typed)
+        check(road.drive("click", t("Volgende >"))[0] == 0, "Next with " + typed)
+        code, box = road.drive("box", seconds=60)
+        check(code == 0 and box.splitlines()[0] == "Setup", "the error box titled Setup: " + box)
+        for word in words:
+            check(word in box, "the box for %s says %r: %s" % (typed, word, box))
+        road.drive("answer", "OK")
+        check(road.drive("wait", t("Locatie voor de gegevens"), seconds=30)[0] == 0,
+              "the data page again after " + typed)
+    check(road.drive("click", t("&Annuleer"))[0] == 0, "Cancel")
+    road.drive("answer", "Ja", seconds=30)
+    check(road.drive("wait", t("Installatie is niet voltooid"), seconds=30)[0] == 0, "Abort")
+    finish(road, setup, t)
+    expect_requests(road, ["DelZip179.dll", "main.zip", "upgrade.zip"])
+    check(not os.path.exists(settings_file(road)), "no settings file written")
+    check(os.listdir(os.path.join(work, "shared")) == [], "nothing written on D")
+    check(not os.path.exists(os.path.join(road.prefix, "drive_c", "Данные")),
+          "no folder with the refused letter")
 
 
 def log_delay(road, first, then):
@@ -480,6 +674,15 @@ def run(road, work, in_french):
     if ROAD == "program-in-use":
         program_in_use(road)
         return
+    if SMALL_SCREEN:
+        cancel_by_keyboard(road)
+        return
+    if ROAD == "second-run-elsewhere":
+        return second_run_elsewhere(road, work)
+    if ROAD == "read-only-ini":
+        return read_only_ini(road)
+    if ROAD == "refused-locations":
+        return refused_locations(road, work)
     if ROAD.endswith("-during-download"):
         left_during_download(road, cancel=ROAD.startswith("cancel"))
         return
@@ -554,7 +757,8 @@ def main():
     work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
     road = Road(work)
     try:
-        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name", "program-in-use"))
+        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name", "program-in-use",
+                                           "corrected-catalogue-fr", "small-screen-fr"))
     finally:
         road.stop()
     if FAILURES:

@@ -7,7 +7,11 @@
  *   setupdrive type SECONDS LABEL TEXT   puts TEXT into the field that LABEL names
  *   setupdrive box SECONDS               prints the message box's title and text
  *   setupdrive answer SECONDS BUTTON     clicks BUTTON in the message box
+ *   setupdrive default SECONDS           prints the caption of the box's default button
+ *   setupdrive text SECONDS LABEL        prints the text of the field that LABEL names
  *   setupdrive client                    prints the client area's width and height
+ *   setupdrive frame                     prints the window's and the work area's rectangles
+ *   setupdrive key SECONDS KEY           presses RETURN, TAB or ESCAPE in the foreground window
  *   setupdrive gone SECONDS              until the window has closed
  *   setupdrive close                     the close box: the window's system menu's Close
  *
@@ -168,9 +172,15 @@ int wmain(int argc, wchar_t **argv) {
     window = Await(seconds, AnyBox, NULL);
     if (!window) return 1;
     GetWindowTextW(window, title, 256);
-    message = GetDlgItem(window, 0xFFFF);
     text[0] = 0;
-    if (message) GetWindowTextW(message, text, 4096);
+    /* The system's box numbers its text 0xFFFF; the question's text is its first
+       static control that holds one. */
+    for (message = GetWindow(window, GW_CHILD); message && !text[0];
+         message = GetWindow(message, GW_HWNDNEXT)) {
+      wchar_t name[64];
+      GetClassNameW(message, name, 64);
+      if (_wcsicmp(name, L"Static") == 0) GetWindowTextW(message, text, 4096);
+    }
     PrintWide(title);
     fputs("\n", stdout);
     PrintWide(text);
@@ -183,12 +193,62 @@ int wmain(int argc, wchar_t **argv) {
     SendMessageW(window, BM_CLICK, 0, 0);
     return 0;
   }
+  if (argc >= 3 && wcscmp(argv[1], L"default") == 0) {
+    wchar_t caption[256];
+    LRESULT id;
+    window = Await(seconds, AnyBox, NULL);
+    if (!window) return 1;
+    id = SendMessageW(window, DM_GETDEFID, 0, 0);
+    if (HIWORD(id) != DC_HASDEFID) return 1;
+    GetWindowTextW(GetDlgItem(window, LOWORD(id)), caption, 256);
+    PrintWide(caption);
+    fputs("\n", stdout);
+    return 0;
+  }
+  if (argc >= 4 && wcscmp(argv[1], L"text") == 0) {
+    wchar_t text[4096];
+    window = Await(seconds, Shown, argv[3]);
+    if (!window || !(window = FieldAfter(window))) return 1;
+    /* A control of another process gives its text only when asked with WM_GETTEXT. */
+    text[0] = 0;
+    SendMessageW(window, WM_GETTEXT, 4096, (LPARAM)text);
+    PrintWide(text);
+    fputs("\n", stdout);
+    return 0;
+  }
   if (argc >= 2 && wcscmp(argv[1], L"client") == 0) {
     RECT rect;
     window = MainWindow();
     if (!window) return 1;
     GetClientRect(window, &rect);
     printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+  }
+  if (argc >= 2 && wcscmp(argv[1], L"frame") == 0) {
+    RECT outer, work;
+    window = MainWindow();
+    if (!window) return 1;
+    GetWindowRect(window, &outer);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right, outer.bottom,
+           work.left, work.top, work.right, work.bottom);
+    return 0;
+  }
+  if (argc >= 4 && wcscmp(argv[1], L"key") == 0) {
+    INPUT input[2];
+    WORD key = wcscmp(argv[3], L"RETURN") == 0   ? VK_RETURN
+               : wcscmp(argv[3], L"TAB") == 0    ? VK_TAB
+               : wcscmp(argv[3], L"ESCAPE") == 0 ? VK_ESCAPE
+                                                 : 0;
+    if (!key) return 2;
+    Sleep((DWORD)(seconds * 1000));
+    window = Box();
+    SetForegroundWindow(window ? window : MainWindow());
+    memset(input, 0, sizeof input);
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
     return 0;
   }
   if (argc >= 3 && wcscmp(argv[1], L"gone") == 0) return Await(seconds, Closed, NULL) ? 0 : 1;
@@ -198,6 +258,7 @@ int wmain(int argc, wchar_t **argv) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  fputs("usage: setupdrive wait|click|type|box|answer|client|gone|close ...\n", stderr);
+  fputs("usage: setupdrive wait|click|type|box|answer|default|text|client|frame|key|gone|close"
+        " ...\n", stderr);
   return 2;
 }

@@ -6,32 +6,35 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/DpiFunctions.h"
+
 namespace {
 
 struct Found {
   DWORD process;
+  const wchar_t* title;
   HWND window;
 };
 
+// A named function, not a lambda: EnumWindows calls back with the system's calling
+// convention, which a lambda's function pointer lacks on 32-bit Windows.
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+  auto* f = reinterpret_cast<Found*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  if (owner == f->process && IsWindowVisible(window) && std::wstring(text) == f->title) {
+    f->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The visible top-level window of the process with that title, once it is there.
 HWND WindowOf(DWORD process, const wchar_t* title) {
-  Found found{process, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM data) {
-        auto* f = reinterpret_cast<Found*>(data);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t text[128] = {};
-        GetWindowTextW(window, text, 128);
-        if (owner == f->process && IsWindowVisible(window) &&
-            std::wstring(text) == L"Programma - Setup") {
-          f->window = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  (void)title;
+  Found found{process, title, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&found));
   return found.window;
 }
 
@@ -61,7 +64,7 @@ TEST(SetupExe, OpensTheWizardWindowWithItsDesignedClientAreaAndClosesByItsCloseB
   ASSERT_NE(window, nullptr) << "Setup.exe showed no window";
   RECT client{};
   GetClientRect(window, &client);
-  EXPECT_EQ(GetDpiForWindow(window), 96u);
+  EXPECT_EQ(setup::GetDpiForWindow(window), 96u);
   EXPECT_EQ(client.right, 535);
   EXPECT_EQ(client.bottom, 392);
   // Centred on the screen's work area.

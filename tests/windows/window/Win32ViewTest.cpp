@@ -1,13 +1,16 @@
 // The Win32 view under Wine: what each page shows, where the controls stand at 96 and
-// 144 dots per inch, what the keyboard reaches, the texts in French, and both boxes
-// answered as a user would answer them.
+// 144 dots per inch, that every caption is whole in both languages from 96 to 192 dots per
+// inch, what the keyboard reaches, the texts in French, the window on a screen too small
+// for it, and both boxes answered as a user would answer them.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -233,9 +236,22 @@ TEST_F(Win32ViewTest, KeysPressTheFrontButtonAndFollowTheMnemonicsAndArrows) {
   Press(VK_RETURN);
   PostMessageW(GetFocus(), WM_SYSCHAR, 'a', 1 << 29);
   view_.ProcessMessages();
-  view_.BringFinishToFront();
+  // Return presses the front button whichever control has the focus, Cancel included;
+  // Space presses the focused button itself.
+  SetFocus(view_.Control(control::kCancel));
   Press(VK_RETURN);
-  EXPECT_THAT(clicks, ElementsAreArray({"rbFRANS", "btNEXT", "btCANCEL", "btFINISH"}));
+  Press(VK_SPACE);
+  view_.ShowPage(kData);
+  SetFocus(view_.ChooserButton());
+  Press(VK_RETURN);
+  SetFocus(view_.Control(control::kDataLocation));
+  Press(VK_RETURN);
+  view_.ShowPage(kSelectTaal);
+  view_.BringFinishToFront();
+  SetFocus(view_.Control(control::kCancel));
+  Press(VK_RETURN);
+  EXPECT_THAT(clicks, ElementsAreArray({"rbFRANS", "btNEXT", "btCANCEL", "btNEXT", "btCANCEL",
+                                        "btNEXT", "btNEXT", "btFINISH"}));
   // The tab stop of the group moved to the selected button.
   view_.ShowPage(kStart);
   view_.ShowPage(kSelectTaal);
@@ -247,11 +263,17 @@ TEST_F(Win32ViewTest, DisabledNextIgnoresEnterAndClicks) {
   view_.OnClick(control::kNext, [&clicks] { ++clicks; });
   view_.SetNextEnabled(false);
   EXPECT_FALSE(view_.NextEnabled());
+  int cancels = 0;
+  view_.OnClick(control::kCancel, [&cancels] { ++cancels; });
   SetFocus(view_.Control(control::kDutch));
   Press(VK_RETURN);
   SendMessageW(view_.Control(control::kNext), BM_CLICK, 0, 0);
   view_.ProcessMessages();
   EXPECT_EQ(clicks, 0);
+  // Nor does Return then press the focused Cancel.
+  SetFocus(view_.Control(control::kCancel));
+  Press(VK_RETURN);
+  EXPECT_EQ(cancels, 0);
   view_.SetNextEnabled(true);
   Press(VK_RETURN);
   EXPECT_EQ(clicks, 1);
@@ -314,6 +336,7 @@ struct SeenBox {
   std::wstring caption;
   std::vector<std::wstring> texts;  // of the box's controls
   std::wstring yes, no;             // the texts of its Yes and No buttons
+  int defaultButton = 0;            // the button Enter presses
   bool topmost = false;
 };
 
@@ -346,17 +369,19 @@ class BoxAnswerer {
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
+  // Called back with the system's calling convention, which a lambda lacks on 32-bit
+  // Windows.
+  static BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+    reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
+    return TRUE;
+  }
+
   void Respond(HWND box) {
     SeenBox seen;
     seen.caption = TextOf(box);
     seen.topmost = (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM texts) {
-          reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(TextOf(child));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&seen.texts));
+    EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&seen.texts));
+    seen.defaultButton = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
     seen.yes = TextOf(GetDlgItem(box, IDYES));
     seen.no = TextOf(GetDlgItem(box, IDNO));
     seen_ = seen;
@@ -371,9 +396,11 @@ class BoxAnswerer {
       case Answer::No:
         press(IDNO);
         break;
-      case Answer::Enter:  // keys reach the button that has the focus: Yes, the default
-        PostMessageW(GetDlgItem(box, IDYES), WM_KEYDOWN, VK_RETURN, 1);
+      case Answer::Enter: {  // keys reach the button that has the focus: the default
+        const HWND focus = GetFocus();
+        PostMessageW(focus && IsChild(box, focus) ? focus : box, WM_KEYDOWN, VK_RETURN, 1);
         break;
+      }
       case Answer::Escape:
         PostMessageW(GetDlgItem(box, IDYES), WM_KEYDOWN, VK_ESCAPE, 1);
         break;
@@ -402,17 +429,20 @@ TEST_F(Win32ViewTest, QuestionIsTrueOnlyForYes) {
   const struct {
     Answer answer;
     bool result;
-  } cases[] = {{Answer::Yes, true},
-               {Answer::No, false},
-               {Answer::Enter, true},
-               {Answer::Escape, false},
-               {Answer::CloseBox, false}};
+    DefaultAnswer preselected;
+  } cases[] = {
+      {Answer::Yes, true, DefaultAnswer::Yes},       {Answer::No, false, DefaultAnswer::Yes},
+      {Answer::Enter, true, DefaultAnswer::Yes},     {Answer::Escape, false, DefaultAnswer::Yes},
+      {Answer::CloseBox, false, DefaultAnswer::Yes}, {Answer::Enter, false, DefaultAnswer::No},
+      {Answer::Yes, true, DefaultAnswer::No},        {Answer::Escape, false, DefaultAnswer::No}};
   for (const auto& c : cases) {
     BoxAnswerer answerer(c.answer);
-    const bool result =
-        view_.AskQuestion("WAARSCHUWING", "De installatie is niet voltooid.\rBent u zeker ?");
-    EXPECT_EQ(result, c.result) << static_cast<int>(c.answer);
+    const bool result = view_.AskQuestion(
+        "WAARSCHUWING", "De installatie is niet voltooid.\rBent u zeker ?", c.preselected);
+    EXPECT_EQ(result, c.result) << static_cast<int>(c.answer) << " "
+                                << static_cast<int>(c.preselected);
     ASSERT_TRUE(answerer.Seen());
+    EXPECT_EQ(answerer.Seen()->defaultButton, c.preselected == DefaultAnswer::No ? IDNO : IDYES);
     EXPECT_EQ(answerer.Seen()->caption, L"WAARSCHUWING");
     EXPECT_EQ(answerer.Seen()->yes, L"&Yes");
     EXPECT_EQ(answerer.Seen()->no, L"&No");
@@ -420,19 +450,28 @@ TEST_F(Win32ViewTest, QuestionIsTrueOnlyForYes) {
   }
 }
 
+// The message shows every character as itself, one the system's code page lacks too: a
+// box about a refused letter must show that letter.
 TEST_F(Win32ViewTest, ErrorBoxIsTheSystemsOwnOnTopWithTheMessageUnchanged) {
   const struct {
     ErrorBoxKind kind;
     bool topmost;
-  } cases[] = {{ErrorBoxKind::Error, true}, {ErrorBoxKind::Report, false}};
+    const char* message;
+    const wchar_t* shown;
+  } cases[] = {
+      {ErrorBoxKind::Error, true, "HTTP Error: 404 Not Found", L"HTTP Error: 404 Not Found"},
+      {ErrorBoxKind::Report, false, "HTTP Error: 404 Not Found", L"HTTP Error: 404 Not Found"},
+      {ErrorBoxKind::Error, true, "C:\\\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 (U+0414)",
+       L"C:\\\u0414\u0430\u043D\u043D\u044B\u0435 (U+0414)"},
+  };
   for (const auto& c : cases) {
     BoxAnswerer answerer(Answer::Ok);
-    view_.ShowErrorBox("Setup", "HTTP Error: 404 Not Found", c.kind);
+    view_.ShowErrorBox("Setup", c.message, c.kind);
     ASSERT_TRUE(answerer.Seen());
     EXPECT_EQ(answerer.Seen()->caption, L"Setup");
     EXPECT_EQ(answerer.Seen()->topmost, c.topmost);
-    EXPECT_TRUE(HasText(*answerer.Seen(), L"HTTP Error: 404 Not Found"));
-    EXPECT_FALSE(HasText(*answerer.Seen(), L"HTTP Error: 404 Not Found."));
+    EXPECT_TRUE(HasText(*answerer.Seen(), c.shown));
+    EXPECT_FALSE(HasText(*answerer.Seen(), std::wstring(c.shown) + L"."));
   }
 }
 
@@ -470,6 +509,215 @@ TEST_F(Win32ViewTest, FrenchTextsFitTheirPlacesAndTheBoxesSpeakFrench) {
   EXPECT_EQ(answerer.Seen()->no, L"&Non");
   EXPECT_EQ(answerer.Seen()->caption, Utf8ToWide(_("WAARSCHUWING")));
 }
+
+// The window on a monitor whose work area cannot hold it at the monitor's resolution:
+// it is laid out at the largest resolution at which it fits, down to 96 dots per inch,
+// so that its buttons stay on the screen; back on a roomy monitor it takes the full size.
+TEST_F(Win32ViewTest, TheWindowFitsAScreenTooSmallForItsResolution) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(view_.Window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT work = monitor.rcWork;
+  // Four screen pixels per designed pixel: 2140 x 1568, more than the display holds.
+  const UINT large = 384;
+  ASSERT_GT(MulDiv(392, large, 96), work.bottom - work.top);
+  RECT suggested{};
+  GetWindowRect(view_.Window(), &suggested);
+  SendMessageW(view_.Window(), WM_DPICHANGED, MAKEWPARAM(large, large),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(view_.MonitorDpi(), large);
+  EXPECT_LT(view_.Dpi(), large);
+  EXPECT_GE(view_.Dpi(), 96u);
+  RECT outer{}, client{};
+  GetWindowRect(view_.Window(), &outer);
+  GetClientRect(view_.Window(), &client);
+  EXPECT_EQ(client.right, MulDiv(535, static_cast<int>(view_.Dpi()), 96));
+  EXPECT_EQ(client.bottom, MulDiv(392, static_cast<int>(view_.Dpi()), 96));
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+  // As large as fits: one more dot per inch would not.
+  const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+  const int frameWidth = (outer.right - outer.left) - client.right;
+  const int more = static_cast<int>(view_.Dpi()) + 1;
+  EXPECT_TRUE(MulDiv(392, more, 96) > work.bottom - work.top - frameHeight ||
+              MulDiv(535, more, 96) > work.right - work.left - frameWidth)
+      << view_.Dpi();
+  for (auto id : {control::kNext, control::kCancel}) {
+    RECT button{};
+    GetWindowRect(view_.Control(id), &button);
+    EXPECT_LE(button.bottom, work.bottom);
+    EXPECT_LE(button.right, work.right);
+  }
+  EXPECT_EQ(FontHeightOf(view_.Control(control::kNext)),
+            -MulDiv(11, static_cast<int>(view_.Dpi()), 96));
+
+  GetWindowRect(view_.Window(), &suggested);
+  SendMessageW(view_.Window(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(view_.Dpi(), 192u);
+  GetClientRect(view_.Window(), &client);
+  EXPECT_EQ(client.right, 1070);
+  EXPECT_EQ(client.bottom, 784);
+}
+
+// Every caption whole, in both languages, at 96 to 192 dots per inch, with the font the
+// system gives for Tahoma and with Wine's own Tahoma: each label's text, measured by its
+// font and broken into lines as the label draws it, fits the label, stays on its page and
+// runs under no control of its page; each radio button's, check box's and button's text
+// fits the control.
+struct CaptionCase {
+  const wchar_t* fontFile;  // registered for this process; nullptr: the system's fonts
+  const char* language;
+  UINT dpi;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* out) {
+  *out << (c.fontFile ? "Wine's Tahoma" : "the system's font") << ", " << c.language << ", "
+       << c.dpi << " dpi";
+}
+
+class CaptionTest : public ::testing::TestWithParam<CaptionCase> {
+ protected:
+  void SetUp() override {
+    const CaptionCase& c = GetParam();
+    if (c.fontFile) {
+      const std::wstring folder = c.fontFile;
+      if (folder.empty()) GTEST_SKIP() << "Wine's Tahoma was not found at build time";
+      for (const wchar_t* face : {L"tahoma.ttf", L"tahomabd.ttf"}) {
+        fonts_.push_back(folder + L"\\" + face);
+        ASSERT_GT(AddFontResourceExW(fonts_.back().c_str(), FR_PRIVATE, nullptr), 0)
+            << WideToUtf8(fonts_.back());
+      }
+    }
+  }
+  void TearDown() override {
+    for (const auto& font : fonts_) RemoveFontResourceExW(font.c_str(), FR_PRIVATE, nullptr);
+  }
+  std::vector<std::wstring> fonts_;
+};
+
+// Where the label's text is drawn: from its corner, broken into lines as its style says.
+RECT Inked(HWND label) {
+  const bool wraps = (GetWindowLongPtrW(label, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
+  const std::wstring text = TextOf(label);
+  const RECT at = PlaceOf(label);
+  RECT ink{0, 0, at.right - at.left, 0};
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &ink,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  OffsetRect(&ink, at.left, at.top);
+  return ink;
+}
+
+std::string Describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+TEST_P(CaptionTest, EveryCaptionIsWhole) {
+  const CaptionCase& c = GetParam();
+  FileSystem files{FileSystem::DefaultPrefix()};
+  Win32WizardView view(MainFormDesign(), files);
+  view.Show(SW_SHOWNORMAL);
+  view.ProcessMessages();
+  Gettext translation(SETUP_LOCALE_DIR);
+  translation.Install();
+  translation.UseLanguage(c.language);
+  for (const auto& d : MainFormDesign().components) {
+    if (d.text.empty() || d.kind == ControlKind::Page || d.kind == ControlKind::NonVisual) continue;
+    view.SetText(d.id, _(d.text));
+  }
+  view.LanguageChanged();
+  RECT suggested{};
+  GetWindowRect(view.Window(), &suggested);
+  SendMessageW(view.Window(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  ASSERT_EQ(view.Dpi(), c.dpi) << "the display is too small for the window at this resolution";
+  if (c.fontFile) {
+    LOGFONTW font{};
+    GetObjectW(
+        reinterpret_cast<HFONT>(SendMessageW(view.Control(control::kNext), WM_GETFONT, 0, 0)),
+        sizeof font, &font);
+    HDC dc = GetDC(view.Window());
+    HGDIOBJ old = SelectObject(dc, CreateFontIndirectW(&font));
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    DeleteObject(SelectObject(dc, old));
+    ReleaseDC(view.Window(), dc);
+    ASSERT_STREQ(face, L"Tahoma");
+  }
+  auto scale = [&](int pixels) { return MulDiv(pixels, static_cast<int>(c.dpi), 96); };
+  const ComponentDesign* notebook = MainFormDesign().Find(control::kPages);
+  const RECT pageArea{scale(notebook->left), scale(notebook->top),
+                      scale(notebook->left + notebook->width),
+                      scale(notebook->top + notebook->height)};
+  std::vector<std::string> problems;
+  for (const auto* page : MainFormDesign().PagesOf(notebook->name)) {
+    const auto children = MainFormDesign().ChildrenOf(page->name);
+    for (const auto* d : children) {
+      HWND control = view.Control(d->id);
+      const std::string what = std::string(d->name) + " \"" + WideToUtf8(TextOf(control)) + "\"";
+      auto fail = [&](const std::string& why) { problems.push_back(what + ": " + why); };
+      const RECT at = PlaceOf(control);
+      if (d->kind == ControlKind::RadioButton || d->kind == ControlKind::CheckBox) {
+        SIZE ideal{};
+        SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+        if (ideal.cx > at.right - at.left)
+          fail("cut at its right: needs " + std::to_string(ideal.cx) + " of " +
+               std::to_string(at.right - at.left));
+        continue;
+      }
+      if (d->kind != ControlKind::Label) continue;
+      const RECT ink = Inked(control);
+      if (ink.right > at.right || ink.bottom > at.bottom)
+        fail("cut off by its own box " + Describe(at) + ": needs " + Describe(ink));
+      if (d->wraps && at.right - at.left != scale(d->width))
+        fail("wider than designed, so it does not wrap as designed");
+      if (ink.left < pageArea.left || ink.top < pageArea.top || ink.right > pageArea.right ||
+          ink.bottom > pageArea.bottom)
+        fail("runs out of its page to " + Describe(ink));
+      for (const auto* other : children) {
+        if (other->kind == ControlKind::Label || !other->visible) continue;
+        std::vector<HWND> windows{view.Control(other->id)};
+        if (other->kind == ControlKind::DirectoryEdit) windows.push_back(view.ChooserButton());
+        for (HWND field : windows) {
+          RECT overlap{};
+          const RECT place = PlaceOf(field);
+          if (IntersectRect(&overlap, &ink, &place))
+            fail("runs under " + std::string(other->name) + " at " + Describe(place) +
+                 ": the text reaches " + Describe(ink));
+        }
+      }
+    }
+  }
+  for (auto id : {control::kCancel, control::kNext, control::kFinish}) {
+    HWND button = view.Control(id);
+    SIZE ideal{};
+    SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+    const RECT at = PlaceOf(button);
+    if (ideal.cx > at.right - at.left)
+      problems.push_back(WideToUtf8(TextOf(button)) + ": cut at its sides, needs " +
+                         std::to_string(ideal.cx) + " of " + std::to_string(at.right - at.left));
+  }
+  EXPECT_THAT(problems, ElementsAreArray(std::vector<std::string>{}));
+}
+
+constexpr const wchar_t* kWineFonts = SETUP_WINE_FONTS_W;
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguagesBothFontsEveryResolution, CaptionTest,
+    ::testing::Values(CaptionCase{nullptr, "nl", 96}, CaptionCase{nullptr, "nl", 120},
+                      CaptionCase{nullptr, "nl", 144}, CaptionCase{nullptr, "nl", 192},
+                      CaptionCase{nullptr, "fr", 96}, CaptionCase{nullptr, "fr", 120},
+                      CaptionCase{nullptr, "fr", 144}, CaptionCase{nullptr, "fr", 192},
+                      CaptionCase{kWineFonts, "nl", 96}, CaptionCase{kWineFonts, "nl", 120},
+                      CaptionCase{kWineFonts, "nl", 144}, CaptionCase{kWineFonts, "nl", 192},
+                      CaptionCase{kWineFonts, "fr", 96}, CaptionCase{kWineFonts, "fr", 120},
+                      CaptionCase{kWineFonts, "fr", 144}, CaptionCase{kWineFonts, "fr", 192}));
 
 }  // namespace
 }  // namespace setup

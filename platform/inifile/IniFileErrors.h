@@ -1,0 +1,19 @@
+// The settings writer's failures that both platforms name alike: what stopped the write,
+// and what the user can do about it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/Exception.h"
+
+namespace setup {
+
+// The file exists and may not be written (its read-only attribute, or no right to it).
+EIniFileException ReadOnlyFileError(std::string_view fileName);
+// The file is not there yet and its folder takes no new file.
+EIniFileException ReadOnlyFolderError(std::string_view fileName);
+// An 8-bit file would need the character (UTF-8), which the settings code page lacks.
+EIniFileException CodePageError(std::string_view fileName, std::string_view character);
+
+}  // namespace setup
