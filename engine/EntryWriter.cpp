@@ -40,9 +40,8 @@ EntryFailure TooLong(const std::string& name, std::uint64_t declared) {
 }
 
 EntryFailure WriteFailed(const std::string& name, int error) {
-  EntryFailure failure{DZ_ERR_WRITE,
-                       text::Compose(text::kCannotWrite, {name, text::SystemReason(error)}), 0,
-                       error};
+  EntryFailure failure{
+      DZ_ERR_WRITE, text::Compose(text::kCannotWrite, {name, text::SystemReason(error)}), 0, error};
   failure.silent = error == ECANCELED;
   return failure;
 }
@@ -156,9 +155,8 @@ void EntryWriter::Start(Slot& slot, EntryJob job) {
   try {
     slot.out.emplace();
     bool readOnly = false;
-    if (const int error =
-            slot.out->Create(slot.job->directory->get(), slot.job->fileName, slot.job->replaces,
-                             readOnly))
+    if (const int error = slot.out->Create(slot.job->directory->get(), slot.job->fileName,
+                                           slot.job->replaces, readOnly))
       return End(slot,
                  readOnly ? ReadOnly(slot.job->name, error) : WriteFailed(slot.job->name, error));
     if (!slot.job->raw) {
@@ -259,7 +257,8 @@ std::optional<EntryFailure> EntryWriter::Decoded(const EntryJob& job,
 std::optional<EntryFailure> EntryWriter::NextPassword(const EntryJob& job, int zipError,
                                                       std::string& password) {
   auto next = liaison_.Password(job.index, job.name);
-  if (!next) return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}), zipError};
+  if (!next)
+    return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}), zipError};
   password = std::move(*next);
   return std::nullopt;
 }
@@ -311,7 +310,8 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
     const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
     if (got < 0) {
       zip_error_t* error = zip_file_get_error(entry.get());
-      return Damaged(job.name, ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error)),
+      return Damaged(job.name,
+                     ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error)),
                      zip_error_code_zip(error), zip_error_code_system(error));
     }
     if (got == 0) break;
@@ -320,7 +320,8 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
       return WriteFailed(job.name, error);
     written += static_cast<std::uint64_t>(got);
   }
-  if (sized && written != job.stat.size) return Damaged(job.name, text::kSizeDiffers, ZIP_ER_INCONS);
+  if (sized && written != job.stat.size)
+    return Damaged(job.name, text::kSizeDiffers, ZIP_ER_INCONS);
   return std::nullopt;
 }
 

@@ -37,9 +37,9 @@ struct ArchiveCloser {
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 void ReportOpenFailure(int zipError, int systemError, const char* label, Reporter& reporter) {
-  reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
-                 text::Compose(text::kCannotOpenArchive,
-                               {label, ArchiveReason(zipError, systemError)}));
+  reporter.Error(
+      ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
+      text::Compose(text::kCannotOpenArchive, {label, ArchiveReason(zipError, systemError)}));
 }
 
 // Reports why the archive file cannot be opened: what is no regular file is no archive.
@@ -143,9 +143,9 @@ class Extraction final : private Liaison {
     // Said last, so that the message the user is shown names every entry passed over
     // for its name, not only the last one.
     if (!refusedNames_.empty() && !stop_)
-      reporter_.Error(ErrorCode(DZ_ERR_UNSAFE_NAME),
-                      text::Compose(text::kUnholdableNames,
-                                    {std::to_string(refusedCount_), refusedNames_}));
+      reporter_.Error(
+          ErrorCode(DZ_ERR_UNSAFE_NAME),
+          text::Compose(text::kUnholdableNames, {std::to_string(refusedCount_), refusedNames_}));
     reporter_.End();
   }
 
@@ -197,8 +197,8 @@ class Extraction final : private Liaison {
   static std::optional<EntryFailure> FolderFailure(const std::string& name, int error) {
     if (error == ELOOP)
       return Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kThroughLink, {name}));
-    return Failure(DZ_ERR_WRITE, text::Compose(text::kCannotCreate, {name, text::SystemReason(error)}),
-                   error);
+    return Failure(DZ_ERR_WRITE,
+                   text::Compose(text::kCannotCreate, {name, text::SystemReason(error)}), error);
   }
 
   // The entry's route made and its file named; no value, with outcome filled in, when
@@ -223,8 +223,7 @@ class Extraction final : private Liaison {
     }
     auto route = RouteOfEntry(name);
     if (!route) {
-      outcome.failure =
-          Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kOutside, {name}));
+      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kOutside, {name}));
       return std::nullopt;
     }
     if (!(request_.options & DZ_OPT_DIR_NAMES)) {
@@ -234,8 +233,7 @@ class Extraction final : private Liaison {
     for (const std::string& part : route->parts) {
       if (WindowsCanHold(part)) continue;
       NameRefused(name);
-      outcome.failure =
-          Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kUnholdableName, {name}));
+      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kUnholdableName, {name}));
       return std::nullopt;
     }
     if (route->parts.empty()) return std::nullopt;

@@ -239,7 +239,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          SpoilEntryData(a, "x.txt");
          AddToZip(a, "ok.txt", "ok");
        },
-       crcError + ": Damaged entry x.txt: CRC error", true, siblings},
+       crcError + ": Damaged entry x.txt: the archive is damaged or cut short", true, siblings},
       {"two damaged among them: the later in the archive is the one named",
        [&](const fs::path& a) {
          auto entries = siblings;
@@ -250,7 +250,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          SpoilEntryData(a, "y.txt");
          AddToZip(a, "ok.txt", "ok");
        },
-       crcError + ": Damaged entry y.txt: CRC error", true, siblings},
+       crcError + ": Damaged entry y.txt: the archive is damaged or cut short", true, siblings},
       {"truncated archive",
        [&](const fs::path& a) {
          MakeZip(a.filename().string(), {{"ok.txt", NoiseBytes(4096, 3)}});
