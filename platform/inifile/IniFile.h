@@ -34,6 +34,11 @@ class TIniFile {
   std::optional<std::string> ReadString(std::string_view section, std::string_view ident) const;
 
  private:
+  // Each platform's writer of one key, the file's native path found and the texts
+  // checked for control characters.
+  void WriteKey(const std::filesystem::path& native, std::string_view section,
+                std::string_view ident, std::string_view value);
+
   const FileSystem& files_;
   std::string fileName_;
 };

@@ -9,6 +9,16 @@
 
 namespace setup {
 
+EIniFileException WriteError(std::string_view fileName) {
+  return EIniFileException(Format(_(N_("Unable to write to %s")), fileName));
+}
+
+EIniFileException ControlCharacterError(std::string_view fileName, char character) {
+  return EIniFileException(
+      Format(_(N_("Unable to write to %s: the text holds the control character %s")), fileName,
+             CodePointName(std::string(1, character))));
+}
+
 EIniFileException ReadOnlyFileError(std::string_view fileName) {
   return EIniFileException(
       Format(_(N_("Unable to write to %s: the file is read-only. Clear its read-only "

@@ -9,6 +9,10 @@
 
 namespace setup {
 
+// The file cannot be written, for no cause known.
+EIniFileException WriteError(std::string_view fileName);
+// A text to be written holds the control character (a byte of UTF-8 below 0x20, or 0x7F).
+EIniFileException ControlCharacterError(std::string_view fileName, char character);
 // The file exists and may not be written (its read-only attribute, or no right to it).
 EIniFileException ReadOnlyFileError(std::string_view fileName);
 // The file is not there yet and its folder takes no new file.

@@ -207,20 +207,6 @@ std::u32string CodePoints(std::string_view text) {
   return points;
 }
 
-std::string CodePointName(char32_t point) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
-  return name;
-}
-
-// A line break in a text would become lines of their own in the file, a NUL would end
-// it for Windows' readers: no control character is written.
-std::optional<char32_t> FirstControl(std::string_view text) {
-  for (const char32_t point : CodePoints(text))
-    if (point < 0x20 || point == 0x7F) return point;
-  return std::nullopt;
-}
-
 // The first character of the text that Windows-1252 lacks.
 std::optional<char32_t> FirstUnrepresentable(std::string_view text) {
   for (const char32_t point : CodePoints(text)) {
@@ -315,33 +301,19 @@ std::optional<std::string> TIniFile::ReadString(std::string_view section,
   return value ? std::optional<std::string>(Cp1252ToUtf8(*value)) : std::nullopt;
 }
 
-TIniFile::TIniFile(const FileSystem& files, std::string fileName)
-    : files_(files), fileName_(std::move(fileName)) {}
-
-void TIniFile::WriteString(std::string_view section, std::string_view ident,
-                           std::string_view value) {
-  const auto fail = [&] {
-    return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
-  };
-  for (const std::string_view text : {section, ident, value}) {
-    if (const auto control = FirstControl(text))
-      throw EIniFileException(
-          Format(_(N_("Unable to write to %s: the text holds the control character %s")), fileName_,
-                 CodePointName(*control)));
-  }
-  const auto native = files_.ToNative(fileName_);
-  if (!native) throw fail();
-
+void TIniFile::WriteKey(const std::filesystem::path& native, std::string_view section,
+                        std::string_view ident, std::string_view value) {
+  const auto fail = [&] { return WriteError(fileName_); };
   std::string contents;
   std::error_code error;
-  if (std::filesystem::exists(*native, error)) {
+  if (std::filesystem::exists(native, error)) {
     // A settings file is a few lines; a giant one (sparse, or grown by mistake) would
     // only exhaust memory.
-    const std::uintmax_t size = std::filesystem::file_size(*native, error);
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
     if (!error && size > kMaxSettingsFileSize)
       throw EIniFileException(
           Format(_(N_("Unable to write to %s: the file is larger than 16 MiB")), fileName_));
-    auto bytes = ReadWholeFile(*native, kMaxSettingsFileSize);  // refuses a FIFO unopened
+    auto bytes = ReadWholeFile(native, kMaxSettingsFileSize);  // refuses a FIFO unopened
     if (!bytes) throw fail();
     contents = std::move(*bytes);
   }
@@ -359,7 +331,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
                     "written")),
                fileName_, std::string(ident)));
   if (!updated) throw fail();
-  if (const std::error_code saved = SaveWholeFile(*native, *updated)) {
+  if (const std::error_code saved = SaveWholeFile(native, *updated)) {
     // Named where the cause is not the file: a read-only mount is no read-only file.
     if (saved == std::errc::read_only_file_system)
       throw EIniFileException(
@@ -371,8 +343,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     // An existing file is refused when it is read-only; a new one when its folder takes
     // no new file. Either way the user can mend it, once told which.
     if (saved == std::errc::permission_denied || saved == std::errc::operation_not_permitted)
-      throw std::filesystem::exists(*native, error) ? ReadOnlyFileError(fileName_)
-                                                    : ReadOnlyFolderError(fileName_);
+      throw std::filesystem::exists(native, error) ? ReadOnlyFileError(fileName_)
+                                                   : ReadOnlyFolderError(fileName_);
     throw fail();
   }
 }

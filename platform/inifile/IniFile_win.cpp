@@ -74,32 +74,14 @@ std::optional<std::string> TIniFile::ReadString(std::string_view section,
   return WideToUtf8(value);
 }
 
-TIniFile::TIniFile(const FileSystem& files, std::string fileName)
-    : files_(files), fileName_(std::move(fileName)) {}
-
-void TIniFile::WriteString(std::string_view section, std::string_view ident,
-                           std::string_view value) {
-  const auto fail = [&] {
-    return EIniFileException(Format(_(N_("Unable to write to %s")), fileName_));
-  };
-  // A line break in a text would become lines of their own in the file, a NUL would end
-  // it: no control character is written. In UTF-8 they are single bytes.
-  for (const std::string_view text : {section, ident, value}) {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7F)
-        throw EIniFileException(
-            Format(_(N_("Unable to write to %s: the text holds the control character %s")),
-                   fileName_, CodePointName(std::string(1, c))));
-    }
-  }
-  const auto native = files_.ToNative(fileName_);
-  if (!native) throw fail();
-  const auto file = ToAnsi(PathText(*native));
+void TIniFile::WriteKey(const std::filesystem::path& native, std::string_view section,
+                        std::string_view ident, std::string_view value) {
+  const auto fail = [&] { return WriteError(fileName_); };
+  const auto file = ToAnsi(PathText(native));
   if (!file) throw fail();
   // A read-only file is not replaced, whoever runs Setup (an administrator's write would
   // pass the system's check).
-  const DWORD attributes = GetFileAttributesW(ApiPath(*native).c_str());
+  const DWORD attributes = GetFileAttributesW(ApiPath(native).c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) throw ReadOnlyFileError(fileName_);
   std::optional<std::string> texts[3];

@@ -70,10 +70,12 @@ INT_PTR CALLBACK QuestionProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(q->font), FALSE);
         return control;
       };
-      HWND iconControl = add(L"STATIC", L"", SS_ICON, -1, margin, margin, icon, icon);
+      // The icon and the text carry the identifiers of Windows' own message box (20 and
+      // 0xFFFF), by which tools that read boxes find the text.
+      HWND iconControl = add(L"STATIC", L"", SS_ICON, 20, margin, margin, icon, icon);
       SendMessageW(iconControl, STM_SETICON,
                    reinterpret_cast<WPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(32514))), 0);
-      add(L"STATIC", q->text.c_str(), SS_LEFT | SS_NOPREFIX, -1, textLeft,
+      add(L"STATIC", q->text.c_str(), SS_LEFT | SS_NOPREFIX, 0xFFFF, textLeft,
           margin + (top - text.bottom) / 2, text.right, text.bottom);
       const int buttonsLeft = (width - 2 * buttonWidth - buttonGap) / 2;
       const int buttonsTop = margin + top + gap;
