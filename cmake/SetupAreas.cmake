@@ -49,10 +49,10 @@ function(setup_room name)
 endfunction()
 
 # The rooms a room may use, as a pattern over room paths; its own room always. The zip
-# component speaks the engine module's C interface and shares its header-only file
-# handle, so those two headers come with it.
+# component speaks the engine module's C interface, shares its header-only file handle and
+# translates from its list of message forms, so those three headers come with it.
 function(_setup_allowed_rooms room out)
-  set(platform "platform/.*|engine/(DelZipEngine|Descriptor)\\.h")
+  set(platform "platform/.*|engine/(DelZipEngine|Descriptor|EngineMessages)\\.h")
   if(room STREQUAL "app")
     set(allowed ".*")
   elseif(room STREQUAL "install")

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "engine/DelZipEngine.h"
+#include "engine/EngineMessages.h"
 #include "engine/Extractor.h"
 #include "engine/Reporter.h"
 
@@ -17,9 +18,9 @@ std::int32_t Guarded(const dz_callbacks* callbacks, Operation operation) {
   try {
     return operation(reporter);
   } catch (const std::bad_alloc&) {
-    reporter.Error(setup::engine::ErrorCode(DZ_ERR_INTERNAL), "Out of memory");
+    reporter.Error(setup::engine::ErrorCode(DZ_ERR_INTERNAL), setup::engine::text::kOutOfMemory);
   } catch (...) {
-    reporter.Error(setup::engine::ErrorCode(DZ_ERR_INTERNAL), "Internal error");
+    reporter.Error(setup::engine::ErrorCode(DZ_ERR_INTERNAL), setup::engine::text::kInternalError);
   }
   return reporter.Result();
 }

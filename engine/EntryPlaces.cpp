@@ -1,5 +1,6 @@
 #include "engine/EntryPlaces.h"
 
+#include "engine/EngineMessages.h"
 #include "engine/SystemFiles.h"
 
 #include <algorithm>
@@ -182,12 +183,12 @@ std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(NativeFile 
       const bool same =
           std::equal(places->begin(), places->end(), parsed->begin(), parsed->end(),
                      [](const EntryPlace& a, const EntryPlace& b) { return a.header == b.header; });
-      if (!same) return PlacesRefused{"it holds two directories that differ", ZIP_ER_INCONS};
+      if (!same) return PlacesRefused{text::kTwoDirectories, ZIP_ER_INCONS};
     } else {
       places = std::move(parsed);
     }
   }
-  if (!places) return PlacesRefused{"its directory cannot be read", ZIP_ER_INCONS};
+  if (!places) return PlacesRefused{text::kUnreadableDirectory, ZIP_ER_INCONS};
 
   // A local header that cannot be read leaves the entry's data at 0: the entry fails
   // when it is extracted, and no others with it.
@@ -210,9 +211,9 @@ std::variant<std::vector<EntryPlace>, PlacesRefused> ReadEntryPlaces(NativeFile 
     if (reach > after.header) {
       const char* first = zip_get_name(archive, order[i - 1], 0);
       const char* second = zip_get_name(archive, order[i], 0);
-      return PlacesRefused{std::string("entries ") + (first ? first : "?") + " and " +
-                               (second ? second : "?") + " share their data",
-                           ZIP_ER_INCONS};
+      return PlacesRefused{
+          text::Compose(text::kSharedData, {first ? first : "?", second ? second : "?"}),
+          ZIP_ER_INCONS};
     }
   }
   return *std::move(places);

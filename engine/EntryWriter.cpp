@@ -1,11 +1,12 @@
 #include "engine/EntryWriter.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <new>
 #include <utility>
 
+#include "engine/EngineMessages.h"
+#include "engine/Reasons.h"
 #include "engine/SystemFiles.h"
 
 namespace setup::engine {
@@ -27,37 +28,26 @@ struct EntryCloser {
 };
 using EntryFile = std::unique_ptr<zip_file_t, EntryCloser>;
 
-std::string SystemText(int error) {
-  return std::strerror(error);
-}
-
-std::string ZipText(int zipError, int systemError = 0) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, zipError);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  if (systemError) text += ": " + SystemText(systemError);
-  return text;
-}
-
 EntryFailure Damaged(const std::string& name, const std::string& why, int zipError,
                      int systemError = 0) {
-  return {DZ_ERR_READ_ENTRY, "Damaged entry " + name + ": " + why, zipError, systemError};
+  return {DZ_ERR_READ_ENTRY, text::Compose(text::kDamagedEntry, {name, why}), zipError,
+          systemError};
 }
 
 EntryFailure TooLong(const std::string& name, std::uint64_t declared) {
-  return Damaged(name, "it holds more than the " + std::to_string(declared) + " bytes it declares",
+  return Damaged(name, text::Compose(text::kLongerThanDeclared, {std::to_string(declared)}),
                  ZIP_ER_INCONS);
 }
 
 EntryFailure WriteFailed(const std::string& name, int error) {
-  EntryFailure failure{DZ_ERR_WRITE, "Cannot write " + name + ": " + SystemText(error), 0, error};
+  EntryFailure failure{
+      DZ_ERR_WRITE, text::Compose(text::kCannotWrite, {name, text::SystemReason(error)}), 0, error};
   failure.silent = error == ECANCELED;
   return failure;
 }
 
 EntryFailure ReadOnly(const std::string& name, int error) {
-  return {DZ_ERR_WRITE, "Cannot replace " + name + ": the file is read-only", 0, error};
+  return {DZ_ERR_WRITE, text::Compose(text::kReadOnly, {name}), 0, error};
 }
 
 }  // namespace
@@ -145,10 +135,10 @@ void EntryWriter::Step() {
     }
   } catch (const std::bad_alloc&) {
     for (auto& slot : slots_)
-      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, "Out of memory", 0, 0});
+      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, text::kOutOfMemory, 0, 0});
   } catch (...) {
     for (auto& slot : slots_)
-      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, "Internal error", 0, 0});
+      if (slot->job) End(*slot, EntryFailure{DZ_ERR_INTERNAL, text::kInternalError, 0, 0});
   }
 }
 
@@ -165,8 +155,8 @@ void EntryWriter::Start(Slot& slot, EntryJob job) {
   try {
     slot.out.emplace();
     bool readOnly = false;
-    if (const int error =
-            slot.out->Create(slot.job->directory->get(), slot.job->fileName, readOnly))
+    if (const int error = slot.out->Create(slot.job->directory->get(), slot.job->fileName,
+                                           slot.job->replaces, readOnly))
       return End(slot,
                  readOnly ? ReadOnly(slot.job->name, error) : WriteFailed(slot.job->name, error));
     if (!slot.job->raw) {
@@ -177,9 +167,9 @@ void EntryWriter::Start(Slot& slot, EntryJob job) {
     slot.password = request_.password ? request_.password : "";
     Begin(slot);
   } catch (const std::bad_alloc&) {
-    End(slot, EntryFailure{DZ_ERR_INTERNAL, "Out of memory", 0, 0});
+    End(slot, EntryFailure{DZ_ERR_INTERNAL, text::kOutOfMemory, 0, 0});
   } catch (...) {
-    End(slot, EntryFailure{DZ_ERR_INTERNAL, "Internal error", 0, 0});
+    End(slot, EntryFailure{DZ_ERR_INTERNAL, text::kInternalError, 0, 0});
   }
 }
 
@@ -251,7 +241,8 @@ std::optional<EntryFailure> EntryWriter::Decoded(const EntryJob& job,
     case DecodeResult::kDone:
       return std::nullopt;
     case DecodeResult::kWrongPassword:
-      return EntryFailure{DZ_ERR_PASSWORD, "Wrong password for " + job.name, ZIP_ER_WRONGPASSWD};
+      return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}),
+                          ZIP_ER_WRONGPASSWD};
     case DecodeResult::kTooLong:
       return TooLong(job.name, job.stat.size);
     case DecodeResult::kWriteFailed:
@@ -259,14 +250,15 @@ std::optional<EntryFailure> EntryWriter::Decoded(const EntryJob& job,
     case DecodeResult::kDamaged:
       break;
   }
-  return Damaged(job.name, ZipText(result.zipError, result.systemError), result.zipError,
+  return Damaged(job.name, ArchiveReason(result.zipError, result.systemError), result.zipError,
                  result.systemError);
 }
 
 std::optional<EntryFailure> EntryWriter::NextPassword(const EntryJob& job, int zipError,
                                                       std::string& password) {
   auto next = liaison_.Password(job.index, job.name);
-  if (!next) return EntryFailure{DZ_ERR_PASSWORD, "Wrong password for " + job.name, zipError};
+  if (!next)
+    return EntryFailure{DZ_ERR_PASSWORD, text::Compose(text::kWrongPassword, {job.name}), zipError};
   password = std::move(*next);
   return std::nullopt;
 }
@@ -276,12 +268,14 @@ std::optional<EntryFailure> EntryWriter::Open(const EntryJob& job, zip_file_t*& 
   const bool encrypted =
       (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
   if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
-    return EntryFailure{DZ_ERR_UNSUPPORTED, "Unsupported compression method in " + job.name};
+    return EntryFailure{DZ_ERR_UNSUPPORTED,
+                        text::Compose(text::kUnsupportedCompression, {job.name})};
   if (encrypted && !zip_encryption_method_supported(stat.encryption_method, 0))
-    return EntryFailure{DZ_ERR_UNSUPPORTED, "Unsupported encryption method in " + job.name};
+    return EntryFailure{DZ_ERR_UNSUPPORTED,
+                        text::Compose(text::kUnsupportedEncryption, {job.name})};
   int openError = 0;
   zip_t* archive = Library(openError);
-  if (!archive) return Damaged(job.name, ZipText(openError), openError);
+  if (!archive) return Damaged(job.name, ArchiveReason(openError), openError);
   std::string password = encrypted && request_.password ? request_.password : "";
   bool further = false;
   for (;;) {
@@ -293,9 +287,11 @@ std::optional<EntryFailure> EntryWriter::Open(const EntryJob& job, zip_file_t*& 
     // password that did not open the entry.
     if (further && code == ZIP_ER_INVAL) code = ZIP_ER_WRONGPASSWD;
     if (code != ZIP_ER_WRONGPASSWD && code != ZIP_ER_NOPASSWD)
-      return EntryFailure{DZ_ERR_READ_ENTRY,
-                          "Cannot read " + job.name + ": " + zip_error_strerror(error), code,
-                          zip_error_code_system(error)};
+      return EntryFailure{
+          DZ_ERR_READ_ENTRY,
+          text::Compose(text::kCannotRead,
+                        {job.name, ArchiveReason(code, zip_error_code_system(error))}),
+          code, zip_error_code_system(error)};
     if (auto failure = NextPassword(job, code, password)) return failure;
     further = true;
   }
@@ -314,8 +310,9 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
     const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
     if (got < 0) {
       zip_error_t* error = zip_file_get_error(entry.get());
-      return Damaged(job.name, zip_error_strerror(error), zip_error_code_zip(error),
-                     zip_error_code_system(error));
+      return Damaged(job.name,
+                     ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error)),
+                     zip_error_code_zip(error), zip_error_code_system(error));
     }
     if (got == 0) break;
     if (static_cast<std::uint64_t>(got) > declared - written) return TooLong(job.name, declared);
@@ -323,7 +320,8 @@ std::optional<EntryFailure> EntryWriter::ReadThroughLibrary(const EntryJob& job,
       return WriteFailed(job.name, error);
     written += static_cast<std::uint64_t>(got);
   }
-  if (sized && written != job.stat.size) return Damaged(job.name, "size differs", ZIP_ER_INCONS);
+  if (sized && written != job.stat.size)
+    return Damaged(job.name, text::kSizeDiffers, ZIP_ER_INCONS);
   return std::nullopt;
 }
 

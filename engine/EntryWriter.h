@@ -29,6 +29,7 @@ struct EntryJob {
   std::string folder;            // native path, made
   FolderTree::Handle directory;  // that folder, open
   std::string fileName;          // as it will be on disk
+  bool replaces = true;          // whether a file of that name may be there already
   bool raw = false;              // decoded from the archive's bytes, not by the library
 };
 

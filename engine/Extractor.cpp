@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "engine/Descriptor.h"
+#include "engine/EngineMessages.h"
 #include "engine/EntryName.h"
 #include "engine/EntryPlaces.h"
 #include "engine/EntryWriter.h"
 #include "engine/FolderTree.h"
+#include "engine/Reasons.h"
 #include "engine/SystemFiles.h"
 #include "engine/WindowsCase.h"
 
@@ -34,16 +36,10 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-std::string SystemText(int error) {
-  return std::strerror(error);
-}
-
 void ReportOpenFailure(int zipError, int systemError, const char* label, Reporter& reporter) {
-  zip_error_t detail;
-  zip_error_init_with_code(&detail, zipError);
-  reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
-                 std::string("Cannot open archive ") + label + ": " + zip_error_strerror(&detail));
-  zip_error_fini(&detail);
+  reporter.Error(
+      ErrorCode(DZ_ERR_OPEN_ARCHIVE, zipError, systemError),
+      text::Compose(text::kCannotOpenArchive, {label, ArchiveReason(zipError, systemError)}));
 }
 
 // Reports why the archive file cannot be opened: what is no regular file is no archive.
@@ -89,9 +85,10 @@ class KeptFile {
     folder_ = IdentityOfPath(folder);
   }
 
-  // Whether writing name into the open folder would replace the kept file.
-  bool Covers(NativeFile folder, const std::string& name) const {
-    if (file_ && IdentityBelow(folder, name) == file_) return true;
+  // Whether writing name into the open folder would replace the kept file; when no file
+  // of that name may be there (present false), only its folder and name can tell.
+  bool Covers(NativeFile folder, const std::string& name, bool present) const {
+    if (present && file_ && IdentityBelow(folder, name) == file_) return true;
     return folder_ && WindowsCaseKey(name) == WindowsCaseKey(name_) &&
            IdentityOf(folder) == folder_;
   }
@@ -147,9 +144,9 @@ class Extraction final : private Liaison {
     // Said last, so that the message the user is shown names every entry passed over
     // for its name, not only the last one.
     if (!refusedNames_.empty() && !stop_)
-      reporter_.Error(ErrorCode(DZ_ERR_UNSAFE_NAME),
-                      "Windows cannot hold the names of " + std::to_string(refusedCount_) +
-                          " entries, which were passed over: " + refusedNames_);
+      reporter_.Error(
+          ErrorCode(DZ_ERR_UNSAFE_NAME),
+          text::Compose(text::kUnholdableNames, {std::to_string(refusedCount_), refusedNames_}));
     reporter_.End();
   }
 
@@ -200,8 +197,9 @@ class Extraction final : private Liaison {
   // followed: it may lead anywhere, and it may be the user's own.
   static std::optional<EntryFailure> FolderFailure(const std::string& name, int error) {
     if (error == ELOOP)
-      return Failure(DZ_ERR_UNSAFE_NAME, "Refused " + name + ": it leads through a symbolic link");
-    return Failure(DZ_ERR_WRITE, "Cannot create " + name + ": " + SystemText(error), error);
+      return Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kThroughLink, {name}));
+    return Failure(DZ_ERR_WRITE,
+                   text::Compose(text::kCannotCreate, {name, text::SystemReason(error)}), error);
   }
 
   // The entry's route made and its file named; no value, with outcome filled in, when
@@ -211,9 +209,11 @@ class Extraction final : private Liaison {
     job.index = outcome.index;
     if (zip_stat_index(archive_, job.index, 0, &job.stat) != 0) {
       zip_error_t* error = zip_get_error(archive_);
-      outcome.failure = EntryFailure{DZ_ERR_READ_ENTRY,
-                                     std::string("Damaged entry: ") + zip_error_strerror(error),
-                                     zip_error_code_zip(error), 0};
+      outcome.failure = EntryFailure{
+          DZ_ERR_READ_ENTRY,
+          text::Compose(text::kDamagedUnnamed,
+                        {ArchiveReason(zip_error_code_zip(error), zip_error_code_system(error))}),
+          zip_error_code_zip(error), 0};
       return std::nullopt;
     }
     job.name = outcome.name = job.stat.name;
@@ -224,9 +224,7 @@ class Extraction final : private Liaison {
     }
     auto route = RouteOfEntry(name);
     if (!route) {
-      outcome.failure =
-          Failure(DZ_ERR_UNSAFE_NAME,
-                  "Refused " + name + ": it would be written outside the extraction folder");
+      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kOutside, {name}));
       return std::nullopt;
     }
     if (!(request_.options & DZ_OPT_DIR_NAMES)) {
@@ -236,8 +234,7 @@ class Extraction final : private Liaison {
     for (const std::string& part : route->parts) {
       if (WindowsCanHold(part)) continue;
       NameRefused(name);
-      outcome.failure =
-          Failure(DZ_ERR_UNSAFE_NAME, "Refused " + name + ": Windows cannot hold its name");
+      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kUnholdableName, {name}));
       return std::nullopt;
     }
     if (route->parts.empty()) return std::nullopt;
@@ -262,9 +259,11 @@ class Extraction final : private Liaison {
     }
     job.folder = folders_.Path(folder);
     job.fileName = folders_.Resolve(folder, route->parts.back());
-    if (kept_.Covers(job.directory->get(), job.fileName)) {
-      outcome.failure = Failure(DZ_ERR_UNSAFE_NAME,
-                                "Refused " + name + ": it would replace the extraction engine");
+    // A name the folder does not hold is not asked for: nothing is there to be the engine.
+    job.replaces = folders_.MayHold(folder, job.fileName);
+    if (kept_.Covers(job.directory->get(), job.fileName, job.replaces)) {
+      outcome.failure =
+          Failure(DZ_ERR_UNSAFE_NAME, text::Compose(text::kWouldReplaceEngine, {name}));
       return std::nullopt;
     }
     if (!(request_.options & DZ_OPT_OVERWRITE)) {
@@ -480,7 +479,7 @@ std::int32_t ListArchive(const char* archivePath, const char* archiveLabel, Repo
 std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporter) {
   const char* label = request.archive_label ? request.archive_label : request.archive_path;
   if (!IsFolder(request.base_dir)) {
-    reporter.Error(ErrorCode(DZ_ERR_NO_FOLDER), "The extraction folder does not exist");
+    reporter.Error(ErrorCode(DZ_ERR_NO_FOLDER), text::kNoFolder);
     return reporter.Result();
   }
   // The library and the entries' own reads share one open file: what was checked of the
@@ -502,7 +501,7 @@ std::int32_t ExtractArchive(const dz_extract_request& request, Reporter& reporte
   auto places = ReadEntryPlaces(file->get(), archive.get());
   if (const auto* refused = std::get_if<PlacesRefused>(&places)) {
     reporter.Error(ErrorCode(DZ_ERR_OPEN_ARCHIVE, refused->zipError),
-                   std::string("Refused archive ") + label + ": " + refused->text);
+                   text::Compose(text::kRefusedArchive, {label, refused->text}));
     return reporter.Result();
   }
   Extraction(request, archive.get(), file->get(),

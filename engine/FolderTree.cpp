@@ -128,6 +128,10 @@ void FolderTree::Add(Folder folder, const std::string& name) {
   if (nodes_[folder].names.emplace(WindowsCaseKey(name), name).second) held_ += 2 * name.size();
 }
 
+bool FolderTree::MayHold(Folder folder, const std::string& name) const {
+  return name.find('~') != std::string::npos || nodes_[folder].names.count(WindowsCaseKey(name));
+}
+
 bool FolderTree::Knows(Folder folder, const std::string& part) const {
   return nodes_[folder].folders.count(WindowsCaseKey(part)) != 0;
 }

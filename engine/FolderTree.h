@@ -46,6 +46,10 @@ class FolderTree {
   std::string Resolve(Folder folder, const std::string& part);
   // Records a name just written in folder.
   void Add(Folder folder, const std::string& name);
+  // Whether name may name something in folder: a name, in any case, that was there when
+  // the folder was listed (every folder entered is) or was written since, or a short name
+  // (Windows makes those with a "~"), which may stand for one under its long name.
+  bool MayHold(Folder folder, const std::string& name) const;
 
   // Characters held for names, for the checks that it stays in proportion.
   std::size_t HeldCharacters() const { return held_; }

@@ -17,8 +17,11 @@ class OutputFile {
  public:
   // Each returns 0 or the system's error number. folder: an open folder, which must stay
   // open until the file is committed or gone. Create refuses a read-only destination
-  // with EACCES and sets readOnly.
-  int Create(NativeFile folder, const std::string& name, bool& readOnly);
+  // with EACCES and sets readOnly; replaces says whether a file of that name may be there
+  // at all. On Windows, where each name asked for costs a search of the folder, a name
+  // known to be new is not asked for. On Linux the question costs nothing and is always
+  // asked.
+  int Create(NativeFile folder, const std::string& name, bool replaces, bool& readOnly);
   int Write(const char* data, std::size_t size);
   int Commit(std::time_t modified);
 

@@ -22,7 +22,7 @@ bool IsReadOnly(int folder, const std::string& name, const struct stat& info) {
 }
 }  // namespace
 
-int OutputFile::Create(NativeFile folder, const std::string& name, bool& readOnly) {
+int OutputFile::Create(NativeFile folder, const std::string& name, bool, bool& readOnly) {
   folder_ = folder;
   destination_ = name;
   readOnly = false;

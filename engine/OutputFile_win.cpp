@@ -15,6 +15,8 @@ namespace {
 
 std::atomic<unsigned> counter{0};
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+constexpr NTSTATUS kAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
+constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS>(0xC0000043L);
 
 // Seconds since 1970 as Windows' file time (100 ns since 1601).
 FILETIME FileTimeOf(std::time_t seconds) {
@@ -23,17 +25,29 @@ FILETIME FileTimeOf(std::time_t seconds) {
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+// Windows refuses to replace a file that another program holds open (a running program,
+// a loaded library) as it refuses a file it may not touch; only an open that shares
+// nothing tells the two apart.
+bool InUse(HANDLE folder, const std::string& name) {
+  NTSTATUS status = 0;
+  HANDLE probe =
+      OpenRelative(folder, WideName(name), DELETE, 0, FILE_OPEN, FILE_OPEN_REPARSE_POINT, status);
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  return status == kSharingViolation;
+}
+
 }  // namespace
 
 // The read-only attribute is Windows' own mark of a file not to be replaced.
-int OutputFile::Create(NativeFile folder, const std::string& name, bool& readOnly) {
+int OutputFile::Create(NativeFile folder, const std::string& name, bool replaces, bool& readOnly) {
   folder_ = folder;
   destination_ = name;
   readOnly = false;
   NTSTATUS status = 0;
-  HANDLE old = OpenRelative(folder, WideName(name), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                            FILE_OPEN_REPARSE_POINT, status);
+  HANDLE old = replaces ? OpenRelative(folder, WideName(name), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       FILE_OPEN, FILE_OPEN_REPARSE_POINT, status)
+                        : INVALID_HANDLE_VALUE;
   DWORD attributes = 0;
   if (old != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -87,7 +101,8 @@ int OutputFile::Commit(std::time_t modified) {
   IO_STATUS_BLOCK io;
   const NTSTATUS status =
       NtSetInformationFile(fd_, &io, &rename->info, sizeof(Rename), FileRenameInformation);
-  if (status < 0) return ErrorOfStatus(status);
+  if (status < 0)
+    return status == kAccessDenied && InUse(folder_, destination_) ? EBUSY : ErrorOfStatus(status);
   temporary_.clear();
   CloseHandle(fd_);
   fd_ = INVALID_HANDLE_VALUE;

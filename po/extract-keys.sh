@@ -13,6 +13,8 @@ for folder in app wizard install transfer shelllink platform; do
     find "$folder" -type f \( -name '*.cpp' -o -name '*.h' \)
   fi
 done | LC_ALL=C sort > "$list"
+# The engine's texts, which the zip component translates from the same list.
+echo engine/EngineMessages.h >> "$list"
 xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ --force-po \
   --package-name=Setup --add-comments=TRANSLATORS: --sort-by-file \
   --files-from="$list" --output="$out"

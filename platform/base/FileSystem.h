@@ -56,6 +56,10 @@ class FileSystem {
   bool ForceDirectories(std::string_view windowsPath) const;
   // Deletes a file (not a folder); false when nothing was deleted.
   bool DeleteFile(std::string_view windowsPath) const;
+  // Whether another program holds the file open (a running program, a library it loaded),
+  // so that replacing the file now would fail; the file itself is left as it is. On
+  // Linux a running program does not keep its files from being replaced: never.
+  bool InUse(std::string_view windowsPath) const;
 
   // What tells one state of a regular file from another: a file replaced is a new entry
   // (device and file number; on Windows the volume and file index), one rewritten in

@@ -99,6 +99,10 @@ std::optional<std::string> FileSystem::ToWindows(const fs::path& nativePath) con
   return text;
 }
 
+bool FileSystem::InUse(std::string_view) const {
+  return false;
+}
+
 fs::path FileSystem::JoinParts(const fs::path& root, const std::vector<std::string>& parts) {
   fs::path native = root;
   for (const auto& part : parts) native /= MatchEntry(native, part);

@@ -3,6 +3,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/zip/EngineLibrary.h"
+#include "platform/zip/EngineTexts.h"
 
 namespace setup {
 
@@ -40,8 +41,8 @@ std::int32_t EngineLibrary::Load(const FileSystem& files, std::string_view folde
     }
   }
   if (!expectedDigest.empty() && filePath_.empty())
-    return Fail(DZ_ERR_ENGINE_LOAD,
-                Format(_("Cannot load the extraction engine %s: %s"), shown, SystemText(ENOENT)));
+    return Fail(DZ_ERR_ENGINE_LOAD, Format(_("Cannot load the extraction engine %s: %s"), shown,
+                                           LoadReasonText(ENOENT)));
   const std::int32_t opened = expectedDigest.empty() ? OpenUnchecked(target, shown)
                                                      : OpenChecked(target, shown, expectedDigest);
   if (const std::int32_t code = opened) {

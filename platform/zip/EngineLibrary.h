@@ -64,7 +64,6 @@ class EngineLibrary {
   std::int32_t LoadFailed(const std::string& target, const std::string& shown);
   void Close();
   void* Symbol(const char* name) const;
-  static std::string SystemText(int error);
 
   void* handle_ = nullptr;
   dz_list_fn list_ = nullptr;

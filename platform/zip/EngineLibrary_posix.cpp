@@ -16,6 +16,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 #include "platform/digest/Sha256.h"
+#include "platform/zip/EngineTexts.h"
 
 namespace setup {
 namespace {
@@ -47,16 +48,15 @@ void* EngineLibrary::Symbol(const char* name) const {
   return dlsym(handle_, name);
 }
 
-std::string EngineLibrary::SystemText(int error) {
-  return std::strerror(error);
-}
-
 std::int32_t EngineLibrary::LoadFailed(const std::string& target, const std::string& shown) {
+  // The loader says why only in its own English words, which begin with the file it could
+  // not open: the engine itself, or a library it needs.
   const char* error = dlerror();
-  // The loader names the native file; the user knows it by its Windows path.
-  std::string reason = error ? error : "";
-  if (const auto at = reason.find(target); at != std::string::npos && target != shown)
-    reason.replace(at, target.size(), shown);
+  const std::string words = error ? error : "";
+  const bool unopened = words.find("cannot open shared object file") != std::string::npos;
+  const std::string reason = !unopened                     ? NotALibraryText()
+                             : words.rfind(target, 0) == 0 ? LoadReasonText(ENOENT)
+                                                           : MissingLibraryText();
   return Fail(DZ_ERR_ENGINE_LOAD,
               Format(_("Cannot load the extraction engine %s: %s"), shown, reason));
 }
@@ -67,7 +67,7 @@ std::int32_t EngineLibrary::OpenChecked(const std::string& target, const std::st
                                         std::string_view expectedDigest) {
   auto systemFailure = [&](int error) {
     return Fail(DZ_ERR_ENGINE_LOAD, Format(_("Cannot load the extraction engine %s: %s"), shown,
-                                           std::string(std::strerror(error))));
+                                           LoadReasonText(error)));
   };
   auto notAnEngine = [&] {
     return Fail(DZ_ERR_ENGINE_LOAD, Format(_("%s is not an extraction engine"), shown));

@@ -10,14 +10,28 @@
 #include "platform/base/WideText_win.h"
 #include "platform/digest/Sha256.h"
 #include "platform/zip/EngineLibrary.h"
+#include "platform/zip/EngineTexts.h"
 
 namespace setup {
 namespace {
 
-// Windows' own words for a failed load.
-std::string WindowsText(DWORD code) {
-  const std::string words = SystemMessage(code);
-  return words.empty() ? "error " + std::to_string(code) : words;
+// The C library's error number for what the engine's reasons name alike on both platforms.
+int ErrorNumberOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return 0;
+  }
 }
 
 // The module's dependencies come from System32 only, never from the folder it lies in
@@ -41,6 +55,24 @@ class HeldFile {
   HANDLE handle_;
 };
 
+// Why a load failed, in the user's language; a code of no known kind by its number, as the
+// system's own words for it would be in the system's language, not the window's.
+std::string WindowsText(DWORD code) {
+  if (const int error = ErrorNumberOf(code)) return LoadReasonText(error);
+  switch (code) {
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
+    case ERROR_DLL_NOT_FOUND:
+      return MissingLibraryText();
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_DLL_INIT_FAILED:
+      return NotALibraryText();
+    default:
+      return SystemCodeText(code);
+  }
+}
+
 }  // namespace
 
 void EngineLibrary::Close() {
@@ -49,10 +81,6 @@ void EngineLibrary::Close() {
 
 void* EngineLibrary::Symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-}
-
-std::string EngineLibrary::SystemText(int error) {
-  return std::strerror(error);
 }
 
 std::int32_t EngineLibrary::LoadFailed(const std::string&, const std::string& shown) {

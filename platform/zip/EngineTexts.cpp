@@ -3,50 +3,16 @@
 #include <optional>
 #include <vector>
 
+#include "engine/EngineMessages.h"
 #include "platform/base/SysUtils.h"
 #include "platform/base/Translate.h"
 
 namespace setup {
 namespace {
 
-// Every message the engine reports, as it composes it; "%s" stands for an argument.
-// TRANSLATORS: keep each %s: they hold names and the system's own texts.
-constexpr const char* kMessages[] = {
-    N_("Out of memory"),
-    N_("Internal error"),
-    N_("The extraction folder does not exist"),
-    N_("Refused %s: it would be written outside the extraction folder"),
-    N_("Refused %s: it would replace the extraction engine"),
-    N_("Refused %s: it leads through a symbolic link"),
-    N_("Refused %s: Windows cannot hold its name"),
-    N_("Windows cannot hold the names of %s entries, which were passed over: %s"),
-    N_("Refused archive %s: %s"),
-    N_("Cannot open archive %s: %s"),
-    N_("Cannot create %s: %s"),
-    N_("Cannot write %s: %s"),
-    N_("Cannot read %s: %s"),
-    N_("Cannot replace %s: the file is read-only"),
-    N_("Damaged entry %s: %s"),
-    N_("Damaged entry: %s"),
-    N_("Wrong password for %s"),
-    N_("Unsupported compression method in %s"),
-    N_("Unsupported encryption method in %s"),
-};
-
-// The reasons the engine gives inside a message ("Refused archive ...: <reason>",
-// "Damaged entry ...: <reason>"); any other argument is a name or a text of the system
-// or of the archive library, which stays as it is.
-constexpr const char* kReasons[] = {
-    N_("it holds two directories that differ"),
-    N_("its directory cannot be read"),
-    N_("entries %s and %s share their data"),
-    N_("it holds more than the %s bytes it declares"),
-    N_("size differs"),
-};
-
 // The arguments of text when it has the form of format. Each argument but the last ends
-// at the first place where the rest of the form follows: a name seldom holds ": ", the
-// system's texts often do.
+// at the first place where the rest of the form follows: a name seldom holds ": ", and
+// whatever follows the last one (a list of names) may.
 std::optional<std::vector<std::string>> Match(std::string_view format, std::string_view text) {
   std::vector<std::string_view> literals;
   for (std::size_t at = 0;;) {
@@ -76,6 +42,8 @@ std::optional<std::vector<std::string>> Match(std::string_view format, std::stri
   return arguments;
 }
 
+// An argument that is one of the engine's reasons is said in the language too; names and
+// numbers stay as they are.
 template <std::size_t N>
 std::optional<std::string> TranslateFrom(const char* const (&forms)[N], std::string_view text,
                                          bool reasonsInside) {
@@ -85,7 +53,8 @@ std::optional<std::string> TranslateFrom(const char* const (&forms)[N], std::str
     std::vector<FormatArg> translated;
     for (auto& argument : *arguments) {
       if (reasonsInside) {
-        if (auto reason = TranslateFrom(kReasons, argument, false)) argument = *reason;
+        if (auto reason = TranslateFrom(engine::text::kReasons, argument, false))
+          argument = *reason;
       }
       translated.emplace_back(std::move(argument));
     }
@@ -97,7 +66,24 @@ std::optional<std::string> TranslateFrom(const char* const (&forms)[N], std::str
 }  // namespace
 
 std::string TranslateEngineText(std::string_view text) {
-  return TranslateFrom(kMessages, text, true).value_or(std::string(text));
+  return TranslateFrom(engine::text::kMessages, text, true).value_or(std::string(text));
+}
+
+std::string LoadReasonText(int error) {
+  const std::string reason = engine::text::SystemReason(error);
+  return TranslateFrom(engine::text::kReasons, reason, false).value_or(reason);
+}
+
+std::string SystemCodeText(unsigned long code) {
+  return Format(_(engine::text::kSystemError), std::to_string(code));
+}
+
+std::string NotALibraryText() {
+  return _(N_("the system cannot load it as a program library"));
+}
+
+std::string MissingLibraryText() {
+  return _(N_("a library it needs is missing"));
 }
 
 }  // namespace setup

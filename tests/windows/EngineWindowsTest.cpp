@@ -99,6 +99,23 @@ TEST_F(EngineWindowsTest, AnEntryNamedLikeTheEngineInAnyCaseIsRefused) {
   EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
 }
 
+// Windows knows a file by its short name too: an entry of the engine's short name would
+// replace the engine as surely as one of its long name.
+TEST_F(EngineWindowsTest, AnEntryNamedAsTheEnginesShortNameIsRefused) {
+  std::wstring shortPath(MAX_PATH, L'\0');
+  const DWORD length = GetShortPathNameW(Native("DelZip179.dll").c_str(), shortPath.data(),
+                                         static_cast<DWORD>(shortPath.size()));
+  ASSERT_GT(length, 0u);
+  shortPath.resize(length);
+  const std::string name = fs::path(shortPath).filename().string();
+  ASSERT_NE(name, "DelZip179.dll") << "no short name on this drive";
+  MakeRawZip(Native("a.zip"), {{name, "evil"}, {"ok.txt", "ok"}});
+  EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\a.zip"),
+            "Unzip Error:3: Refused " + name + ": it would replace the extraction engine");
+  EXPECT_EQ(ReadFile(Native("DelZip179.dll")), ReadFile(SETUP_ENGINE_FILE));
+  EXPECT_EQ(ReadFile(Native("ok.txt")), "ok");
+}
+
 // The walk's decision on what Windows reports of a folder it holds.
 TEST(FolderWalkTest, ReparsePointsAreRefusedOnTheirAttributes) {
   const struct {

@@ -46,6 +46,12 @@ TEST_F(Language, FrenchErrorMessagesComeFromTheCatalogue) {
   Next();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_FALSE(Boxes()[0].starts_with("Setup|Unzip Error:")) << Boxes()[0];
+  // The engine's message and its reason, with no word of the archive library's; French
+  // puts a no-break space before the colon.
+  EXPECT_TRUE(
+      Boxes()[0].ends_with(": Impossible d'ouvrir l'archive C:\\KORVANEMAIN\\main.zip"
+                           "\xc2\xa0: ce n'est pas une archive ZIP"))
+      << Boxes()[0];
   EXPECT_EQ(Page(), 8);
 }
 

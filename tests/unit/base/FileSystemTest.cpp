@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "platform/base/Exception.h"
 #include "platform/base/FileSystem.h"
 #include "support/TempDir.h"
@@ -152,6 +154,17 @@ TEST_F(FileSystemTest, FileOperations) {
   EXPECT_THROW(files.ForceDirectories(""), Exception);
   test::WriteFile(tmp_ / "drive_c" / "file", "x");
   EXPECT_FALSE(files.ForceDirectories("C:\\file\\sub"));
+}
+
+// A running program under Wine holds nothing that keeps its files from being replaced:
+// no file is in use, open or not, and the question leaves it as it was.
+TEST_F(FileSystemTest, NoFileIsInUseOnLinux) {
+  FileSystem files(tmp_.Path());
+  test::WriteFile(tmp_ / "drive_c" / "KORVANEMAIN.EXE", "program");
+  std::ifstream held(tmp_ / "drive_c" / "KORVANEMAIN.EXE");
+  EXPECT_FALSE(files.InUse("C:\KORVANEMAIN.EXE"));
+  EXPECT_FALSE(files.InUse("C:\missing.dll"));
+  EXPECT_EQ(test::ReadFile(tmp_ / "drive_c" / "KORVANEMAIN.EXE"), "program");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(HostileArchiveTest, NoSearchForTheEngineWhenItIsMissing) {
     fs::remove(Native("DelZip179.dll"));
     EXPECT_EQ(Run("main.zip"),
               "Unzip Error:10: Cannot load the extraction engine "
-              "C:\\KORVANEMAIN\\DelZip179.dll: No such file or directory");
+              "C:\\KORVANEMAIN\\DelZip179.dll: it does not exist");
     EXPECT_FALSE(fs::exists(Marker()));
     return;
   }

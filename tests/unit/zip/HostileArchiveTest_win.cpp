@@ -20,8 +20,8 @@ TEST_F(HostileArchiveTest, NoSearchForTheEngineWhenItIsMissing) {
   const std::string message = Run("main.zip");
   SetDllDirectoryW(nullptr);
   EXPECT_EQ(message,
-            "Unzip Error:10: Cannot load the extraction engine C:\\KORVANEMAIN\\DelZip179.dll: " +
-                NoSuchFileText());
+            "Unzip Error:10: Cannot load the extraction engine C:\\KORVANEMAIN\\DelZip179.dll: "
+            "it does not exist");
   EXPECT_FALSE(fs::exists(Marker()));
   EXPECT_TRUE(fs::exists(Native("main.zip")));
 }

@@ -239,7 +239,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          SpoilEntryData(a, "x.txt");
          AddToZip(a, "ok.txt", "ok");
        },
-       crcError + ": Damaged entry x.txt: CRC error", true, siblings},
+       crcError + ": Damaged entry x.txt: the archive is damaged or cut short", true, siblings},
       {"two damaged among them: the later in the archive is the one named",
        [&](const fs::path& a) {
          auto entries = siblings;
@@ -250,7 +250,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
          SpoilEntryData(a, "y.txt");
          AddToZip(a, "ok.txt", "ok");
        },
-       crcError + ": Damaged entry y.txt: CRC error", true, siblings},
+       crcError + ": Damaged entry y.txt: the archive is damaged or cut short", true, siblings},
       {"truncated archive",
        [&](const fs::path& a) {
          MakeZip(a.filename().string(), {{"ok.txt", NoiseBytes(4096, 3)}});
@@ -260,7 +260,7 @@ TEST_F(UnzipTest, FailuresKeepTheArchiveAndSayWhy) {
       {"not an archive at all",
        [](const fs::path& a) { WriteFile(a, "just some text, long enough to look at it"); },
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
-           ": Cannot open archive C:\\KORVANEMAIN\\bad.zip: Not a zip archive",
+           ": Cannot open archive C:\\KORVANEMAIN\\bad.zip: it is not a ZIP archive",
        false},
   };
   for (const auto& c : cases) {
@@ -291,10 +291,8 @@ TEST_F(UnzipTest, DamagedEntryDataLeavesTheFileItWouldReplace) {
 
   const std::string message = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\bad.zip");
   EXPECT_EQ(zip_.ErrCode(), DZ_ERR_READ_ENTRY);
-  EXPECT_EQ(message.rfind(
-                "Unzip Error:" + std::to_string(zip_.FullErrCode()) + ": Damaged entry a.txt: ", 0),
-            0u)
-      << message;
+  EXPECT_EQ(message, "Unzip Error:" + std::to_string(zip_.FullErrCode()) +
+                         ": Damaged entry a.txt: the archive is damaged or cut short");
   EXPECT_EQ(ReadFile(Native("a.txt")), "before");
   EXPECT_TRUE(fs::exists(Native("bad.zip")));
   for (const auto& item : fs::directory_iterator(install_))  // no half-written leftovers
@@ -314,13 +312,13 @@ TEST_F(UnzipTest, FailuresBeforeTheEngineRunsAreFailures) {
   const Case cases[] = {
       {"missing archive", "C:\\KORVANEMAIN\\gone.zip", "C:\\KORVANEMAIN\\",
        std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOENT << 8) +
-           ": Cannot open archive C:\\KORVANEMAIN\\gone.zip: No such file"},
+           ": Cannot open archive C:\\KORVANEMAIN\\gone.zip: it does not exist"},
       {"folder on no drive", "Q:\\main.zip", "C:\\KORVANEMAIN\\",
        "2: The extraction folder Q:\\ does not exist"},
       {"no engine in the folder", "C:\\KORVANEMAIN\\main.zip", "C:\\",
-       missingEngine + "C:\\DelZip179.dll: " + NoSuchFileText()},
+       missingEngine + "C:\\DelZip179.dll: it does not exist"},
       {"no engine folder named", "C:\\KORVANEMAIN\\main.zip", "",
-       missingEngine + "DelZip179.dll: No such file or directory"},
+       missingEngine + "DelZip179.dll: it does not exist"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

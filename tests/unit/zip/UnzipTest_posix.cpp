@@ -36,7 +36,8 @@ TEST_F(UnzipTest, SymbolicLinkEntriesBecomePlainFiles) {
   const std::string message = UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\hostile.zip");
   EXPECT_EQ(message.rfind("Unzip Error:", 0), 0u);
   EXPECT_EQ(zip_.ErrCode(), DZ_ERR_WRITE);
-  EXPECT_EQ(zip_.ErrMessage(), "Cannot create esc\\evil.txt: Not a directory");
+  EXPECT_EQ(zip_.ErrMessage(),
+            "Cannot create esc\\evil.txt: a file stands where a folder of its path belongs");
   EXPECT_FALSE(fs::is_symlink(Native("esc")));
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_TRUE(fs::exists(Native("hostile.zip")));
@@ -47,7 +48,7 @@ TEST_F(UnzipTest, AFifoInTheArchivesPlaceIsNoArchive) {
   ASSERT_EQ(::mkfifo(Native("pipe.zip").c_str(), 0600), 0);
   EXPECT_EQ(UnzipMessage(zip_, files_, "C:\\KORVANEMAIN\\pipe.zip"),
             "Unzip Error:" + std::to_string(DZ_ERR_OPEN_ARCHIVE | ZIP_ER_NOZIP << 8) +
-                ": Cannot open archive C:\\KORVANEMAIN\\pipe.zip: Not a zip archive");
+                ": Cannot open archive C:\\KORVANEMAIN\\pipe.zip: it is not a ZIP archive");
   EXPECT_TRUE(fs::exists(Native("pipe.zip")));
 }
 

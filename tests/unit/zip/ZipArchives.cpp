@@ -38,10 +38,11 @@ std::string OpenFailure(const fs::path& archive, const std::string& shown) {
     zip_discard(za);
     return "the library opens " + shown;
   }
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  const std::string words = zip_error_strerror(&error);
-  zip_error_fini(&error);
+  // Newer versions of the library tell an archive cut short (35) from one that is none.
+  const std::string words = code == ZIP_ER_NOZIP ? "it is not a ZIP archive"
+                            : code == ZIP_ER_INCONS || code == ZIP_ER_EOF || code == 35
+                                ? "the archive is damaged or cut short"
+                                : "the library's code " + std::to_string(code);
   return std::to_string(DZ_ERR_OPEN_ARCHIVE | code << 8) + ": Cannot open archive " + shown + ": " +
          words;
 }

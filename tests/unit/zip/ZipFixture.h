@@ -69,12 +69,6 @@ class ZipFixture : public ::testing::Test {
   std::shared_ptr<void> held_;  // what HoldAgainstDeletion holds
 };
 
-// The system's words for a file that is not there, as the engine's loader passes them on.
-std::string NoSuchFileText();
-
-// The system's words for a file that is no loadable module, named shown.
-std::string NotAModuleText(const std::string& shown);
-
 // Whether the engine module is loaded in this process, from module or from a checked copy
 // of it.
 bool EngineMapped(const std::filesystem::path& module);
@@ -102,9 +96,9 @@ void MakeRawZip(const std::filesystem::path& archive, const std::vector<RawEntry
 // "exists" too), however long its path.
 std::set<std::string> NamesIn(const std::filesystem::path& folder);
 
-// "<code>: Cannot open archive <shown>: <words>", as the engine passes on what the archive
-// library says of an archive it cannot open. Versions of the library differ here: newer
-// ones tell an archive cut short from one that is none.
+// "<code>: Cannot open archive <shown>: <reason>", as the engine says why the archive
+// library cannot open an archive. Versions of the library differ here: newer ones tell an
+// archive cut short from one that is none.
 std::string OpenFailure(const std::filesystem::path& archive, const std::string& shown);
 
 // Bytes that do not compress, so that sizes on disk stay what the test says.

@@ -19,10 +19,6 @@ fs::path ZipFixture::FileSystemRoot(const fs::path& prefix) {
   return prefix;
 }
 
-std::string NoSuchFileText() {
-  return std::strerror(ENOENT);
-}
-
 // Once the extraction has ended, the archive's name comes to hold a folder, which a file
 // deletion cannot remove: the same for Unzip as an archive another program holds.
 void ZipFixture::HoldAgainstDeletion(const fs::path& archive) {
@@ -33,10 +29,6 @@ void ZipFixture::HoldAgainstDeletion(const fs::path& archive) {
       fs::create_directory(archive);
     }
   };
-}
-
-std::string NotAModuleText(const std::string& shown) {
-  return shown + ": invalid ELF header";
 }
 
 // Mapped from the file itself, or from the sealed copy of it that a checked load makes.

@@ -52,14 +52,6 @@ fs::path ZipFixture::FileSystemRoot(const fs::path&) {
   return {};
 }
 
-std::string NoSuchFileText() {
-  return SystemMessage(ERROR_FILE_NOT_FOUND);
-}
-
-std::string NotAModuleText(const std::string&) {
-  return SystemMessage(ERROR_BAD_EXE_FORMAT);
-}
-
 // The module is loaded from the checked file itself, under the engine's name.
 bool EngineMapped(const fs::path&) {
   return GetModuleHandleW(L"DelZip179.dll") != nullptr;

@@ -23,8 +23,9 @@ TEST_F(ZipMasterTest, OnlyEnginesOfVersions179To300Load) {
       {engines / "v301" / "DelZip179.dll", refused + "301; versions 179 to 300 are accepted"},
       {engines / "v300" / "DelZip179.dll", ""},
       {SETUP_ZLIB_FILE, "Unzip Error:10: " + shown + " is not an extraction engine"},
-      {prefix_.Path() / "not-a-module",
-       "Unzip Error:10: Cannot load the extraction engine " + shown + ": " + NotAModuleText(shown)},
+      {prefix_.Path() / "not-a-module", "Unzip Error:10: Cannot load the extraction engine " +
+                                            shown +
+                                            ": the system cannot load it as a program library"},
   };
   WriteFile(prefix_.Path() / "not-a-module", std::string(200, 'x'));
   for (const auto& [module, message] : cases) {

@@ -17,12 +17,13 @@ small-screen-fr: a 1366 x 768 screen at 192 DPI, where the window must shrink to
 and the Cancel question answered with Return (No); a second run whose settings file
 names the data on drive D (second-run-elsewhere), a
 read-only settings file (read-only-ini), and locations refused before anything is
-written (refused-locations).
+written (refused-locations); program-in-use, the installed program running, in French.
 
 SETUP_ROAD_DPI sets the prefix's resolution (96 unless given) and SETUP_ROAD_SCREENSHOTS
 names a folder for a PNG of the display at each page."""
 import datetime
 import glob
+import hashlib
 import http.server
 import os
 import re
@@ -624,8 +625,55 @@ def left_during_download(road, cancel):
           "the partial main.zip removed: " + repr(install_folder(road)))
 
 
+def snapshot(folder):
+    """Every file below folder with its bytes' digest and its time stamp."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            found[os.path.relpath(path, folder)] = (digest, os.stat(path).st_mtime_ns)
+    return found
+
+
+def program_in_use(road):
+    """A second run while the installed program runs: Next on the proxy page names the
+    program in use before anything is fetched, the Abort page follows, and every file of
+    the install folder keeps its bytes and its time stamp."""
+    folder = os.path.join(road.prefix, "drive_c", "KORVANEMAIN")
+    os.makedirs(folder)
+    # The program holds its own file as Windows' loader would; Wine's does not.
+    shutil.copy(os.path.join(BUILD, "tests", "windows", "holdfile.exe"),
+                os.path.join(folder, "KORVANEMAIN.EXE"))
+    shutil.copy(os.path.join(BUILD, "engine", "DelZip179.dll"), folder)
+    with open(os.path.join(folder, "SETUP.INI"), "wb") as f:
+        f.write(b"[SETUP]\r\nTAAL=FRB\r\nDATA_DIRECTORY=C:\\KORVANEMAIN\\DATA\r\n")
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), ns=(1577836800 * 10**9, 1577836800 * 10**9))
+    before = snapshot(folder)
+    held = os.path.join(road.work, "held.txt")
+    road.processes.append(subprocess.Popen(
+        ["wine", "C:\\KORVANEMAIN\\KORVANEMAIN.EXE", "C:\\KORVANEMAIN\\KORVANEMAIN.EXE"],
+        env=road.env, stdout=open(held, "wb"), stderr=subprocess.STDOUT))
+    for _ in range(600):
+        with open(held, "rb") as f:
+            if f.read().startswith(b"held"):
+                break
+        time.sleep(0.1)
+    else:
+        raise SystemExit("the running program did not hold its file")
+    message = translated("%s is in gebruik door een ander programma. Sluit het bestelprogramma "
+                         "en start Setup daarna opnieuw.", "fr") % "C:\\KORVANEMAIN\\KORVANEMAIN.EXE"
+    stopped_at_download(road, True, message, [], [sorted(before)])
+    check(snapshot(folder) == before, "the install folder as it was: %r" % snapshot(folder))
+
+
 def run(road, work, in_french):
     road.start()
+    if ROAD == "program-in-use":
+        program_in_use(road)
+        return
     if SMALL_SCREEN:
         cancel_by_keyboard(road)
         return
@@ -709,7 +757,7 @@ def main():
     work = tempfile.mkdtemp(prefix="setup-road-", dir=os.path.join(BUILD, "tests", "windows"))
     road = Road(work)
     try:
-        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name",
+        run(road, work, in_french=ROAD in ("typical-fr", "https-other-name", "program-in-use",
                                            "corrected-catalogue-fr", "small-screen-fr"))
     finally:
         road.stop()
