@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/FolderAccess.h"
-#include "engine/NativeNames.h"
+#include "engine/NativeNames_win.h"
 
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK,
                                                PVOID, ULONG, FILE_INFORMATION_CLASS, BOOLEAN,

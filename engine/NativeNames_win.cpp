@@ -1,4 +1,4 @@
-#include "engine/NativeNames.h"
+#include "engine/NativeNames_win.h"
 
 #include <cerrno>
 

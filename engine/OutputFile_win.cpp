@@ -7,7 +7,7 @@
 
 #include "engine/FolderAccess.h"
 #include "engine/FolderTree.h"
-#include "engine/NativeNames.h"
+#include "engine/NativeNames_win.h"
 #include "engine/OutputFile.h"
 
 namespace setup::engine {

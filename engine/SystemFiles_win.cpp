@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "engine/NativeNames.h"
+#include "engine/NativeNames_win.h"
 #include "engine/SystemFiles.h"
 
 namespace setup::engine {

@@ -162,8 +162,8 @@ TEST_F(FileSystemTest, NoFileIsInUseOnLinux) {
   FileSystem files(tmp_.Path());
   test::WriteFile(tmp_ / "drive_c" / "KORVANEMAIN.EXE", "program");
   std::ifstream held(tmp_ / "drive_c" / "KORVANEMAIN.EXE");
-  EXPECT_FALSE(files.InUse("C:\KORVANEMAIN.EXE"));
-  EXPECT_FALSE(files.InUse("C:\missing.dll"));
+  EXPECT_FALSE(files.InUse("C:\\KORVANEMAIN.EXE"));
+  EXPECT_FALSE(files.InUse("C:\\missing.dll"));
   EXPECT_EQ(test::ReadFile(tmp_ / "drive_c" / "KORVANEMAIN.EXE"), "program");
 }
 
