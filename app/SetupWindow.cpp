@@ -55,7 +55,13 @@ void SetupWindow::BindEvents() {
   zip_.OnTotalProgress = [this](TZipMaster&, std::int64_t total, std::int32_t perCent) {
     form_.ZipMasterTotalProgress(total, perCent);
   };
-  zip_.OnProcessMessages = [this] { view_->ProcessMessages(); };
+  // An extraction lets the window's events through between its reports; once the window
+  // is closed it stops at the next of them, with no entry half-written, and nothing
+  // further is fetched.
+  zip_.OnProcessMessages = [this] {
+    view_->ProcessMessages();
+    if (view_->WasClosed()) throw EAbort("The window was closed");
+  };
   http_.OnWorkBegin = [this](TIdHTTP&, TWorkMode mode, std::int64_t max) {
     form_.IdHTTPWorkBegin(static_cast<int>(mode), max);
   };
@@ -71,8 +77,11 @@ void SetupWindow::BindEvents() {
     form_.IdHTTPWaiting();
     if (view_->WasClosed()) throw EAbort("The window was closed");
   };
-  http_.OnExchange = [](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
+  // A window closed during an exchange asks for nothing more: the file it brought is
+  // dropped, and no further request follows.
+  http_.OnExchange = [this](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
+    if (view_->WasClosed()) throw EAbort("The window was closed");
   };
   view_->OnPageShown([](int index) { LogEvent(PageLogLine(MainFormDesign(), index)); });
   view_->OnClosed([] { LogEvent("The window is closed."); });

@@ -82,6 +82,8 @@ bool TfrmMain::RunStep(const std::function<bool()>& step) {
   bool completed = false;
   try {
     view_.ProcessMessages();
+    // A window closed while the step was being shown starts no work.
+    if (view_.WasClosed()) throw EAbort("The window was closed");
     completed = step();
   } catch (...) {
     LeaveBusyState();

@@ -1,6 +1,6 @@
 // SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) end Setup as the
 // close box does: the request waits for the event loop, so it never lands in the middle
-// of a file being written, and a step under way ends first.
+// of a file being written, and a step under way stops at its next safe point.
 #pragma once
 
 #include <QObject>

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <sstream>
+#include <utility>
 
 #include "InstallHarness.h"
 #include "platform/base/FileSystem.h"
@@ -94,6 +95,45 @@ TEST_F(ProgramStep, WrongEngineDigestFetchesNothingElse) {
   EXPECT_EQ(requests, std::vector<std::string>{"/catalogus/korvane/DelZip179.dll"});
 }
 
+// The close box during the extraction of main.zip: the engine stops at its next report,
+// every file it wrote is whole, upgrade.zip is never asked for and no box appears.
+TEST_F(ProgramStep, TheCloseBoxDuringAnExtractionEndsTheRunThere) {
+  std::map<std::string, std::string> entries{{"KORVANEMAIN.EXE", "program"}};
+  for (int i = 0; i < 300; ++i)
+    entries["FILES/F" + std::to_string(i) + ".TXT"] =
+        std::string(40000, static_cast<char>('a' + i % 26));
+  OfferArchive("main.zip", entries);
+  TempDir logs;
+  StaticServer server(Catalogue().parent_path().parent_path(), (logs / "requests.log").string());
+  ASSERT_TRUE(server.Started());
+  config_.server.downloadBaseUrl =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/catalogus/korvane/";
+  Open();
+  WalkToProxyPage();
+  bool closed = false;
+  TZipMaster& zip = window().Zip();
+  zip.OnTotalProgress = [&, shown = zip.OnTotalProgress](TZipMaster& sender, std::int64_t total,
+                                                         std::int32_t perCent) {
+    shown(sender, total, perCent);
+    if (!std::exchange(closed, true)) View().close();
+  };
+  Next();
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(View().WasClosed());
+  EXPECT_TRUE(Boxes().empty());
+  for (const auto& [name, bytes] : Tree(InstallFolder())) {
+    const auto entry = entries.find(name);
+    if (entry != entries.end()) EXPECT_EQ(bytes, entry->second) << name << " is torn";
+  }
+  std::vector<std::string> requests;
+  std::istringstream log(ReadFile(logs / "requests.log"));
+  for (std::string line; std::getline(log, line);)
+    if (const auto get = line.find("\"GET "); get != std::string::npos)
+      requests.push_back(line.substr(get + 5, line.find(' ', get + 5) - (get + 5)));
+  EXPECT_EQ(requests, (std::vector<std::string>{"/catalogus/korvane/DelZip179.dll",
+                                                "/catalogus/korvane/main.zip"}));
+}
+
 TEST_F(ProgramStep, MainArchiveMissing) {
   fs::remove(Catalogue() / "main.zip");
   Open();
@@ -174,14 +214,17 @@ TEST_F(ProgramStep, CancelConfirmedDuringTheStepLetsItFinishOnAbort) {
   EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
 }
 
-TEST_F(ProgramStep, CloseDuringTheStepWaitsForItsEnd) {
+// A close that the step's first pass of events meets: the step starts no work, so
+// nothing is fetched or written and no box appears.
+TEST_F(ProgramStep, ACloseAsTheStepStartsFetchesNothing) {
   Open();
   WalkToProxyPage();
   QTimer::singleShot(0, &View(), [this] { View().close(); });
   Next();
   EXPECT_TRUE(View().WasClosed());
-  EXPECT_EQ(Page(), 5);
-  EXPECT_EQ(ReadFile(InstallFolder() / "KORVANEMAIN.EXE"), kUpgradedProgram);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(fs::exists(InstallFolder() / "DelZip179.dll"));
+  EXPECT_FALSE(fs::exists(InstallFolder() / "KORVANEMAIN.EXE"));
 }
 
 }  // namespace

@@ -339,9 +339,12 @@ TEST_F(UnzipTest, AnEmptyArchiveExtractsNothingAndGoes) {
 // Entries are written side by side; a handler's error stops them all, leaves no file half
 // written, and comes out of Unzip once the engine has gone.
 TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
+  // Far more entries than the writers of a large machine hold at once (sixteen writers
+  // of four), so that some are never begun, however the threads are scheduled.
+  constexpr int kEntries = 160;
   std::vector<std::pair<std::string, std::string>> entries;
-  for (int i = 0; i < 24; ++i)
-    entries.push_back({std::string("f").append(std::to_string(i)), NoiseBytes(600 * 1024, i)});
+  for (int i = 0; i < kEntries; ++i)
+    entries.push_back({std::string("f").append(std::to_string(i)), NoiseBytes(200 * 1024, i)});
   MakeZip("main.zip", entries, {"-P", kPassword});
   zip_.OnTotalProgress = [](TZipMaster&, std::int64_t, std::int32_t perCent) {
     if (perCent > 0 && perCent <= 100) throw EFCreateError("window gone");
@@ -354,7 +357,7 @@ TEST_F(UnzipTest, AnErrorOfAProgressHandlerStopsEveryWriter) {
     EXPECT_EQ(ReadFile(Native(name)), data) << name;
     ++complete;
   }
-  EXPECT_LT(complete, 24);
+  EXPECT_LT(complete, kEntries);
   for (const auto& item : fs::directory_iterator(install_))
     EXPECT_NE(item.path().filename().string().rfind(".dz", 0), 0u) << item.path();
 }
