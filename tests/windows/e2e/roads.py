@@ -6,7 +6,8 @@ APIs (setupread.exe), and the boxes' captions.
 
 Usage: roads.py BUILD_DIR SOURCE_DIR ROAD
 ROAD: typical-nl, typical-fr, workstation, failing-data, engine-one-byte-off; against a
-server that trickles main.zip: cancel-during-download and close-during-download; and over
+server that trickles main.zip: cancel-during-download and close-during-download;
+close-during-extraction, a main.zip of 3,000 entries closed while it is extracted; and over
 https from nginx (no keep-alive), with the road's own authority in the prefix's root
 store: https-nginx, and https-other-name (a certificate for another name, in French);
 typical-nl-windows7, with Wine reporting Windows 7; corrected-catalogue-fr, with a
@@ -590,6 +591,49 @@ def log_delay(road, first, then):
     return "%.3f s" % (stamps[then] - stamps[first]).total_seconds()
 
 
+def closed_during_extraction(road, work):
+    """main.zip of many entries: the close box while it is being extracted ends the run
+    there; every file written is whole, and upgrade.zip is never asked for."""
+    content = os.path.join(work, "big")
+    entries = {"KORVANEMAIN.EXE": b"program\r\n"}
+    for i in range(3000):
+        entries["FILES/F%04d.TXT" % i] = bytes([65 + i % 26]) * 20000
+    for name, data in entries.items():
+        os.makedirs(os.path.dirname(os.path.join(content, name)) or content, exist_ok=True)
+        with open(os.path.join(content, name), "wb") as f:
+            f.write(data)
+    archive = os.path.join(road.catalogue, "main.zip")
+    os.remove(archive)
+    subprocess.run(["zip", "-q", "-r", "-P", build_setting("kArchivePassword"), archive, "."],
+                   cwd=content, check=True)
+    setup = road.setup()
+    walk_to_proxy_page(road, False)
+    check(road.drive("click", "Volgende >")[0] == 0, "Next on the proxy page")
+    files = os.path.join(road.prefix, "drive_c", "KORVANEMAIN", "FILES")
+    for _ in range(1200):
+        if os.path.isdir(files) and os.listdir(files):
+            break
+        time.sleep(0.05)
+    check(os.path.isdir(files), "the extraction began")
+    closed = time.monotonic()
+    check(road.drive("close")[0] == 0, "the close box during the extraction")
+    check(road.drive("gone", seconds=60)[0] == 0, "the window closed")
+    print("The window was gone %.2f s after the close box." % (time.monotonic() - closed))
+    setup.wait(timeout=60)
+    expect_requests(road, ["DelZip179.dll", "main.zip"])
+    written = 0
+    for name, data in entries.items():
+        path = os.path.join(road.prefix, "drive_c", "KORVANEMAIN", *name.split("/"))
+        if os.path.exists(path):
+            written += 1
+            with open(path, "rb") as f:
+                check(f.read() == data, name + " is whole")
+    print("%d of %d entries were written before the extraction stopped." % (written, len(entries)))
+    left = [n for folder in (os.path.dirname(files), files) for n in os.listdir(folder)
+            if n.lower().startswith(".dz")]
+    check(not left, "no temporary file left: %r" % left)
+
+
 def left_during_download(road, cancel):
     """Next on the proxy page starts the downloads; while main.zip trickles, Cancel (Yes
     to its question) or the close box ends the run at once: the Abort page, or the window
@@ -685,6 +729,9 @@ def run(road, work, in_french):
         return refused_locations(road, work)
     if ROAD.endswith("-during-download"):
         left_during_download(road, cancel=ROAD.startswith("cancel"))
+        return
+    if ROAD == "close-during-extraction":
+        closed_during_extraction(road, work)
         return
     if ROAD == "engine-one-byte-off":
         engine = os.path.join(road.catalogue, "DelZip179.dll")
