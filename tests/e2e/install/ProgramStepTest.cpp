@@ -123,7 +123,9 @@ TEST_F(ProgramStep, TheCloseBoxDuringAnExtractionEndsTheRunThere) {
   EXPECT_TRUE(Boxes().empty());
   for (const auto& [name, bytes] : Tree(InstallFolder())) {
     const auto entry = entries.find(name);
-    if (entry != entries.end()) EXPECT_EQ(bytes, entry->second) << name << " is torn";
+    if (entry != entries.end()) {
+      EXPECT_EQ(bytes, entry->second) << name << " is torn";
+    }
   }
   std::vector<std::string> requests;
   std::istringstream log(ReadFile(logs / "requests.log"));

@@ -39,7 +39,9 @@ TEST_F(TerminationSignalsTest, EachSignalClosesTheWindowAtTheStepsNextSafePoint)
     // The language was recorded before the data; nothing points at the unfinished set.
     EXPECT_EQ(ReadFile(SettingsFile()), "[SETUP]\r\nTAAL=NLB\r\n");
     const fs::path marker = Drive('c') / "KORVANEMAIN" / "DATA" / "WINKEL.DAT";
-    if (fs::exists(marker)) EXPECT_EQ(ReadFile(marker), "[WINKEL]\r\nNaam=\r\n");
+    if (fs::exists(marker)) {
+      EXPECT_EQ(ReadFile(marker), "[WINKEL]\r\nNaam=\r\n");
+    }
     EXPECT_FALSE(fs::exists(Desktop() / "KORVANE.lnk"));
   }
 }
