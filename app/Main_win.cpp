@@ -4,11 +4,14 @@
 #include <string>
 
 #include "app/SetupWindow_win.h"
+#include "platform/base/SystemLibrary_win.h"
 #include "platform/log/SetupLog.h"
 #include "platform/win32/ProgramStart_win.h"
 
 int wmain() {
-  setup::LoadSystemDllsFromSystem32Only();
+  // Before anything can load a library: a downloaded Setup.exe shares its folder with
+  // whatever else was downloaded, and a DLL there must never be taken for a system one.
+  setup::NarrowDllSearch();
   const setup::Apartment apartment;
 
   setup::TranslationPlatform translation(setup::ProgramFolder());

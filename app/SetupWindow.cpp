@@ -51,6 +51,10 @@ void SetupWindow::SetUpComponents(const BuildConfiguration& build) {
   zip_.SetTrace(false);
 }
 
+void SetupWindow::EndIfClosed() const {
+  if (view_->WasClosed()) throw EAbort("The window was closed");
+}
+
 void SetupWindow::BindEvents() {
   zip_.OnTotalProgress = [this](TZipMaster&, std::int64_t total, std::int32_t perCent) {
     form_.ZipMasterTotalProgress(total, perCent);
@@ -60,7 +64,7 @@ void SetupWindow::BindEvents() {
   // further is fetched.
   zip_.OnProcessMessages = [this] {
     view_->ProcessMessages();
-    if (view_->WasClosed()) throw EAbort("The window was closed");
+    EndIfClosed();
   };
   http_.OnWorkBegin = [this](TIdHTTP&, TWorkMode mode, std::int64_t max) {
     form_.IdHTTPWorkBegin(static_cast<int>(mode), max);
@@ -75,13 +79,13 @@ void SetupWindow::BindEvents() {
   // a closed window ends the download at once.
   http_.OnWaiting = [this](TIdHTTP&) {
     form_.IdHTTPWaiting();
-    if (view_->WasClosed()) throw EAbort("The window was closed");
+    EndIfClosed();
   };
   // A window closed during an exchange asks for nothing more: the file it brought is
   // dropped, and no further request follows.
   http_.OnExchange = [this](TIdHTTP& sender, const TIdHTTPExchange& exchange) {
     LogEvent(ExchangeLogLine(sender, exchange));
-    if (view_->WasClosed()) throw EAbort("The window was closed");
+    EndIfClosed();
   };
   view_->OnPageShown([](int index) { LogEvent(PageLogLine(MainFormDesign(), index)); });
   view_->OnClosed([] { LogEvent("The window is closed."); });

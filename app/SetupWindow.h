@@ -55,6 +55,9 @@ class SetupWindow final {
  private:
   void SetUpComponents(const BuildConfiguration& build);
   void BindEvents();
+  // A closed window ends the work under way: raises EAbort, which the handler frame
+  // takes as the user's stop.
+  void EndIfClosed() const;
 
   TIdHTTP http_;
   TZipMaster zip_;

@@ -246,10 +246,6 @@ TranslationPlatform::TranslationPlatform(const std::filesystem::path& programFol
 
 TranslationPlatform::~TranslationPlatform() = default;
 
-bool TranslationPlatform::HasCatalogue(const std::string& code) const {
-  return setup::HasCatalogue(programFolder_, code);
-}
-
 WindowLanguage::WindowLanguage(TranslationPlatform& translation, const FormResource& design,
                                IWizardView& view, const WindowComponents& owned)
     : translation_(translation),

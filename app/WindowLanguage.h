@@ -44,8 +44,6 @@ class TranslationPlatform {
 
   Gettext& Catalogues() { return gettext_; }
   ComponentTranslator& Translator() { return translator_; }
-  // Whether a catalogue for the language lies where the platform looks for it.
-  bool HasCatalogue(const std::string& code) const;
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
 
  private:

@@ -5,13 +5,7 @@
 
 #include <string>
 
-#include "platform/base/SystemLibrary_win.h"
-
 namespace setup {
-
-void LoadSystemDllsFromSystem32Only() {
-  NarrowDllSearch();
-}
 
 std::filesystem::path ProgramFolder() {
   std::wstring path(MAX_PATH, L'\0');

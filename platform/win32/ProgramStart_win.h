@@ -1,14 +1,10 @@
-// What a Windows program does before anything else: no DLL taken from its own folder,
-// the component-object services of the window's thread, and the folder it runs from.
+// What a Windows program sets up first: the component-object services of the window's
+// thread, and the folder it runs from. (The DLL search is narrowed by NarrowDllSearch.)
 #pragma once
 
 #include <filesystem>
 
 namespace setup {
-
-// Before anything can load a library: a downloaded Setup.exe shares its folder with
-// whatever else was downloaded, and a DLL there must never be taken for a system one.
-void LoadSystemDllsFromSystem32Only();
 
 // The folder the program's file lies in; empty when the system does not say.
 std::filesystem::path ProgramFolder();
